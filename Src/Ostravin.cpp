@@ -1,0 +1,7 @@
+#include "Importer/Ostravin.h"
+
+namespace ML::Ostravin {
+
+const char* GetVersionString() { return OSTRAVIN_VERSION; }
+
+}  // namespace ML::Ostravin
