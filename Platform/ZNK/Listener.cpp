@@ -1,0 +1,9 @@
+#include "ZNK/Listener.h"
+
+#include "ZNK/Station.h"
+
+namespace ZNK {
+
+Listener::~Listener() { detail::RemoveListenerEverywhere(this); }
+
+}  // namespace ZNK
