@@ -1,0 +1,11 @@
+#ifndef OSTRAVIN_SDK_IMPORTER_SDK_H
+#define OSTRAVIN_SDK_IMPORTER_SDK_H
+/* Everything an importer plug-in needs: include this one header. */
+
+#include "ImporterABI.h"
+#include "ImporterEntry.h"
+#include "ImporterInfo.h"
+#include "ImporterRecords.h"
+#include "MemoryShell.h"
+
+#endif /* OSTRAVIN_SDK_IMPORTER_SDK_H */
