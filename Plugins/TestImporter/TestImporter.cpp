@@ -1,0 +1,454 @@
+// A scriptable importer plug-in for tests: it answers what its script says, logs every call
+// with the records it was given, and counts how often its library was loaded.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "SDK/ImporterSDK.h"
+#include "TestImporterControl.h"
+#include "TestImporterScript.h"
+
+namespace TestImporter {
+namespace {
+
+constexpr std::size_t kMaxScriptBytes = 1 << 20;
+
+struct State {
+  std::recursive_mutex mutex;
+  std::string name;       // the library's file name without ".so"
+  std::string envPrefix;  // OSTRAVIN_<NAME>_
+  Script script;
+  std::vector<std::string> log;
+  std::vector<std::int32_t> selectors;
+  std::string errors;
+  long long loads = 0;
+};
+
+// Never destroyed: a host may call in while the process shuts down.
+State& GetState() {
+  static State* sState = new State;
+  return *sState;
+}
+
+const char* GetEnv(const State& inState, const char* inSuffix) {
+  return std::getenv((inState.envPrefix + inSuffix).c_str());
+}
+
+// One log line: "selector=N name=Name key=value ...".
+class LogLine {
+ public:
+  void Add(const std::string& inKey, const std::string& inValue) {
+    if (!mText.empty()) mText += ' ';
+    mText += inKey + '=' + inValue;
+  }
+  void Add(const std::string& inKey, long long inValue) { Add(inKey, std::to_string(inValue)); }
+  void AddPointer(const std::string& inKey, const void* inPtr) {
+    Add(inKey, inPtr ? "set" : "null");
+  }
+  const std::string& Text() const { return mText; }
+
+ private:
+  std::string mText;
+};
+
+void Record(State& ioState, std::int32_t inSelector, const LogLine& inLine) {
+  ioState.log.push_back(inLine.Text());
+  ioState.selectors.push_back(inSelector);
+  if (const char* path = GetEnv(ioState, "LOG")) {
+    if (FILE* file = std::fopen(path, "a")) {
+      std::fprintf(file, "%s\n", inLine.Text().c_str());
+      std::fclose(file);
+    }
+  }
+}
+
+bool AllZero(const void* inBytes, std::size_t inSize) {
+  const auto* bytes = static_cast<const unsigned char*>(inBytes);
+  return std::all_of(bytes, bytes + inSize, [](unsigned char b) { return b == 0; });
+}
+
+// Copies text into a fixed field: NUL-terminated when it fits, else the field is filled
+// without a terminator (so hosts can be tested on unterminated texts).
+template <typename Char>
+void CopyField(Char* outField, std::size_t inCapacity, const std::basic_string<Char>& inText) {
+  std::size_t count = std::min(inText.size(), inCapacity);
+  std::copy_n(inText.data(), count, outField);
+  if (count < inCapacity) outField[count] = 0;
+}
+
+const char* SelectorName(std::int32_t inSelector) {
+  switch (inSelector) {
+    case kImporterSelectorInit:
+      return "Init";
+    case kImporterSelectorShutdown:
+      return "Shutdown";
+    case kImporterSelectorGetFrame:
+      return "GetFrame";
+    case kImporterSelectorQuietFile:
+      return "QuietFile";
+    case kImporterSelectorCloseFile:
+      return "CloseFile";
+    case kImporterSelectorGetStreamAnalysisInfo:
+      return "GetStreamAnalysisInfo";
+    case kImporterSelectorGetAnalysisData:
+      return "GetAnalysisData";
+    case kImporterSelectorGetIndexedFileType:
+      return "GetIndexedFileType";
+    case kImporterSelectorGetMetaData:
+      return "GetMetaData";
+    case kImporterSelectorSetMetaData:
+      return "SetMetaData";
+    case kImporterSelectorImportAudio:
+      return "ImportAudio";
+    case kImporterSelectorGetIndexedPixelFormat:
+      return "GetIndexedPixelFormat";
+    case kImporterSelectorQueryVersion7:
+      return "QueryVersion7";
+    case kImporterSelectorImportAudioSequential:
+      return "ImportAudioSequential";
+    case kImporterSelectorImportAudioNext:
+      return "ImportAudioNext";
+    case kImporterSelectorGetRollCrawlInfo:
+      return "GetRollCrawlInfo";
+    case kImporterSelectorGetRollCrawlPage:
+      return "GetRollCrawlPage";
+    case kImporterSelectorQueryVersion8:
+      return "QueryVersion8";
+    case kImporterSelectorGetFileInfo:
+      return "GetFileInfo";
+    case kImporterSelectorResolvePath:
+      return "ResolvePath";
+    case kImporterSelectorOpenFile:
+      return "OpenFile";
+    case kImporterSelectorPathCall:
+      return "PathCall";
+    case kImporterSelectorDeleteFile:
+      return "DeleteFile";
+    case kImporterSelectorCalcSize:
+      return "CalcSize";
+    case kImporterSelectorCheckTrim:
+      return "CheckTrim";
+    case kImporterSelectorTrimFile:
+      return "TrimFile";
+    case kImporterSelectorGetIndexedPreferredFrameSize:
+      return "GetIndexedPreferredFrameSize";
+    case kImporterSelectorCreateAsyncImporter:
+      return "CreateAsyncImporter";
+    case kImporterSelectorGetSourceVideo:
+      return "GetSourceVideo";
+    case kImporterSelectorDeferredProcessing:
+      return "DeferredProcessing";
+    case kImporterSelectorGetPeaks:
+      return "GetPeaks";
+    case kImporterSelectorReattachAccelerator:
+      return "ReattachAccelerator";
+    case kImporterSelectorCopyFile:
+      return "CopyFile";
+    case kImporterSelectorMetaDataQuery52:
+      return "MetaDataQuery52";
+    case kImporterSelectorGetSubTypeNames:
+      return "GetSubTypeNames";
+    case kImporterSelectorGetTimeInfo:
+      return "GetTimeInfo";
+    default:
+      return "Unknown";
+  }
+}
+
+// --- selector handlers: (script, p1, p2, log line) -> answer ---
+
+using Handler = std::int32_t (*)(const Script&, void*, void*, LogLine&);
+
+std::int32_t Init(const Script& inScript, void* inP1, void*, LogLine& ioLine) {
+  auto* record = static_cast<ImporterInfoRecord*>(inP1);
+  ioLine.AddPointer("info", record);
+  if (!record) return kImporterErrorUnsupported;
+  ImporterInfoRecord preset;
+  std::memcpy(&preset, record, sizeof preset);
+  ImpUTF16Char* handlerName = preset.acceleratorHandlerName;
+  ioLine.Add("info.importerType", preset.importerType);
+  ioLine.Add("info.keepLoaded", preset.keepLoaded);
+  ioLine.AddPointer("info.handlerName", handlerName);
+  preset.importerType = 0;
+  preset.keepLoaded = 0;
+  preset.acceleratorHandlerName = nullptr;
+  ioLine.Add("info.othersZero", AllZero(&preset, sizeof preset) ? 1 : 0);
+
+  auto* bytes = reinterpret_cast<unsigned char*>(record);
+  for (const auto& [offset, value] : inScript.infoFields)
+    std::memcpy(bytes + offset, &value, sizeof value);
+  if (inScript.acceleratorHandler && handlerName)
+    CopyField(handlerName, kImporterHandlerNameLength, *inScript.acceleratorHandler);
+  return kImporterErrorNone;
+}
+
+std::int32_t Shutdown(const Script&, void*, void*, LogLine&) { return kImporterErrorNone; }
+
+void FillFormat(const FormatScript& inFormat, ImporterFormatRecord& outRecord) {
+  outRecord.fileType = inFormat.fileType;
+  outRecord.flags = inFormat.flags;
+  outRecord.canWriteMetaData = inFormat.canWriteMetaData;
+  outRecord.importerWritesMetaData = inFormat.importerWritesMetaData;
+  CopyField(outRecord.formatName, sizeof outRecord.formatName, inFormat.name);
+  CopyField(outRecord.formatShortName, sizeof outRecord.formatShortName, inFormat.shortName);
+  std::string list;
+  for (const std::string& extension : inFormat.extensions) list += extension + '\0';
+  list += '\0';
+  CopyField(outRecord.extensionList, sizeof outRecord.extensionList, list);
+}
+
+std::int32_t GetIndexedFileType(const Script& inScript, void* inP1, void* inP2, LogLine& ioLine) {
+  auto index = reinterpret_cast<std::intptr_t>(inP1);
+  auto* record = static_cast<ImporterFormatRecord*>(inP2);
+  ioLine.Add("index", index);
+  ioLine.AddPointer("record", record);
+  if (!record) return kImporterErrorUnsupported;
+  ioLine.Add("record.zeroed", AllZero(record, sizeof *record) ? 1 : 0);
+  const auto& formats = inScript.formats;
+  const FormatScript* format = nullptr;
+  std::int32_t answer = kImporterErrorNone;
+  if (index >= 0 && static_cast<std::size_t>(index) < formats.size()) {
+    format = &formats[static_cast<std::size_t>(index)];
+    answer = format->answer;
+  } else if (inScript.pastEnd == PastEnd::End) {
+    return kImporterErrorNoMoreFormats;
+  } else if (inScript.pastEnd == PastEnd::Answer) {
+    return inScript.pastEndAnswer;
+  } else if (!formats.empty()) {
+    format = &formats.back();
+  }
+  if (format) {
+    FillFormat(*format, *record);
+    ioLine.Add("fileType", format->fileType);
+  }
+  return answer;
+}
+
+std::int32_t GetSubTypeNames(const Script& inScript, void* inP1, void* inP2, LogLine& ioLine) {
+  auto fileType = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(inP1));
+  auto** list = static_cast<void**>(inP2);
+  ioLine.Add("fileType", fileType);
+  ioLine.AddPointer("listPtr", list);
+  if (!list) return kImporterErrorUnsupported;
+  ioLine.AddPointer("list", *list);
+  auto format = std::find_if(inScript.formats.begin(), inScript.formats.end(),
+                             [&](const FormatScript& f) { return f.fileType == fileType; });
+  if (format == inScript.formats.end()) return kImporterErrorNone;
+  if (format->subtypes.empty() && !format->subtypeBytes) return format->subtypesAnswer;
+
+  std::size_t bytes =
+      format->subtypeBytes.value_or(format->subtypes.size() * sizeof(ImporterSubtypeEntry));
+  auto* block = static_cast<unsigned char*>(DyNewPtr(bytes));
+  if (!block) return kImporterErrorOutOfMemory;
+  std::memset(block, 0, bytes);
+  for (std::size_t i = 0; i < format->subtypes.size(); ++i) {
+    if ((i + 1) * sizeof(ImporterSubtypeEntry) > bytes) break;
+    // Through memcpy: the entries of a packed block need not be aligned.
+    unsigned char* entry = block + i * sizeof(ImporterSubtypeEntry);
+    ImpUTF16Char name[kImporterSubtypeNameLength] = {};
+    CopyField(name, kImporterSubtypeNameLength, format->subtypes[i].second);
+    std::memcpy(entry + offsetof(ImporterSubtypeEntry, subtype), &format->subtypes[i].first,
+                sizeof(std::int32_t));
+    std::memcpy(entry + offsetof(ImporterSubtypeEntry, name), name, sizeof name);
+  }
+  *list = block;
+  ioLine.Add("bytes", static_cast<long long>(bytes));
+  return format->subtypesAnswer;
+}
+
+std::int32_t QueryVersion8(const Script& inScript, void*, void*, LogLine&) {
+  return inScript.version == 8 ? kImporterAnswerVersion8 : kImporterErrorUnsupported;
+}
+
+std::int32_t QueryVersion7(const Script& inScript, void*, void*, LogLine&) {
+  return inScript.version >= 7 ? kImporterAnswerVersion7 : kImporterErrorUnsupported;
+}
+
+struct DispatchEntry {
+  std::int32_t selector;
+  Handler handler;
+};
+
+// Selectors this plug-in acts on; every other one answers the scripted or default number.
+constexpr DispatchEntry kDispatch[] = {
+    {kImporterSelectorInit, Init},
+    {kImporterSelectorShutdown, Shutdown},
+    {kImporterSelectorGetIndexedFileType, GetIndexedFileType},
+    {kImporterSelectorQueryVersion7, QueryVersion7},
+    {kImporterSelectorQueryVersion8, QueryVersion8},
+    {kImporterSelectorGetSubTypeNames, GetSubTypeNames},
+};
+
+Handler FindHandler(std::int32_t inSelector) {
+  for (const DispatchEntry& entry : kDispatch)
+    if (entry.selector == inSelector) return entry.handler;
+  return nullptr;
+}
+
+// --- load time: identity, load counter, script from the environment ---
+
+std::string LibraryName() {
+  Dl_info info = {};
+  std::string path;
+  if (dladdr(reinterpret_cast<void*>(&GetState), &info) && info.dli_fname) path = info.dli_fname;
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0) name.resize(name.size() - 3);
+  return name.empty() ? "TestImporter" : name;
+}
+
+// Adds one to the counter file under an exclusive lock, so that loads in several processes
+// are all counted; answers the new count, or 0 when the file cannot be used.
+long long CountLoad(const char* inPath) {
+  int fd = open(inPath, O_RDWR | O_CREAT, 0644);
+  if (fd < 0) return 0;
+  long long count = 0;
+  if (flock(fd, LOCK_EX) == 0) {
+    char text[32] = {};
+    ssize_t got = pread(fd, text, sizeof text - 1, 0);
+    if (got > 0) count = std::atoll(text);
+    ++count;
+    std::string updated = std::to_string(count) + "\n";
+    if (ftruncate(fd, 0) != 0 ||
+        pwrite(fd, updated.data(), updated.size(), 0) != static_cast<ssize_t>(updated.size()))
+      count = 0;
+    flock(fd, LOCK_UN);
+  }
+  close(fd);
+  return count;
+}
+
+void LoadScriptFile(State& ioState, const char* inPath) {
+  std::ifstream file(inPath, std::ios::binary);
+  if (!file) {
+    ioState.errors += std::string("cannot read script ") + inPath + "\n";
+    return;
+  }
+  std::string text;
+  text.resize(kMaxScriptBytes);
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  std::string error;
+  if (ApplyScript(text, ioState.script, error)) ioState.errors += error + "\n";
+}
+
+__attribute__((constructor)) void LibraryLoaded() {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  state.name = LibraryName();
+  std::string upper = state.name;
+  for (char& c : upper)
+    c = std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::toupper(c)) : '_';
+  state.envPrefix = "OSTRAVIN_" + upper + "_";
+  const char* counter = GetEnv(state, "LOADS");
+  state.loads = counter ? CountLoad(counter) : 1;
+  if (const char* script = GetEnv(state, "SCRIPT")) LoadScriptFile(state, script);
+}
+
+std::string Answer(State& inState, const std::string& inKey, bool& outKnown) {
+  outKnown = true;
+  std::string text;
+  if (inKey == "log") {
+    for (const std::string& line : inState.log) text += line + "\n";
+  } else if (inKey == "selectors") {
+    for (std::size_t i = 0; i < inState.selectors.size(); ++i)
+      text += (i ? "," : "") + std::to_string(inState.selectors[i]);
+  } else if (inKey == "calls") {
+    text = std::to_string(inState.selectors.size());
+  } else if (inKey == "loads") {
+    text = std::to_string(inState.loads);
+  } else if (inKey == "errors") {
+    text = inState.errors;
+  } else if (inKey == "name") {
+    text = inState.name;
+  } else {
+    outKnown = false;
+  }
+  return text;
+}
+
+}  // namespace
+}  // namespace TestImporter
+
+using namespace TestImporter;
+
+extern "C" int32_t xImportEntry(int32_t inSelector, ImporterStandardParms* inStdParms,
+                                void* inParam1, void* inParam2) {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  LogLine line;
+  line.Add("selector", inSelector);
+  line.Add("name", SelectorName(inSelector));
+  if (inStdParms) {
+    line.Add("std.version", inStdParms->interfaceVersion);
+    line.AddPointer("std.funcs", inStdParms->funcs);
+    line.AddPointer("std.suites", inStdParms->suites);
+  } else {
+    line.Add("std", "null");
+  }
+
+  std::int32_t answer = state.script.defaultAnswer;
+  if (Handler handler = FindHandler(inSelector)) {
+    answer = handler(state.script, inParam1, inParam2, line);
+  } else {
+    line.AddPointer("p1", inParam1);
+    line.AddPointer("p2", inParam2);
+  }
+  if (auto scripted = state.script.answers.find(inSelector); scripted != state.script.answers.end())
+    answer = scripted->second;
+
+  if (auto thrown = state.script.throws.find(inSelector); thrown != state.script.throws.end()) {
+    line.Add("threw", thrown->second == ThrowKind::Std ? "std" : "int");
+    Record(state, inSelector, line);
+    if (thrown->second == ThrowKind::Std) throw std::runtime_error("scripted failure");
+    throw 42;
+  }
+  line.Add("answer", answer);
+  Record(state, inSelector, line);
+  return answer;
+}
+
+extern "C" int32_t TestImporter_Script(const char* inText) {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  std::string error;
+  int bad = ApplyScript(inText ? inText : "", state.script, error);
+  if (bad) state.errors += error + "\n";
+  return bad;
+}
+
+extern "C" int32_t TestImporter_Query(const char* inKey, char* outBuffer, uint32_t inBufferSize) {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  bool known = false;
+  std::string text = Answer(state, inKey ? inKey : "", known);
+  if (!known) return -1;
+  if (outBuffer && inBufferSize > 0) {
+    std::size_t count = std::min<std::size_t>(text.size(), inBufferSize - 1);
+    std::memcpy(outBuffer, text.data(), count);
+    outBuffer[count] = '\0';
+  }
+  return static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+}
+
+extern "C" void TestImporter_Reset(void) {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  state.script = Script();
+  state.log.clear();
+  state.selectors.clear();
+  state.errors.clear();
+}

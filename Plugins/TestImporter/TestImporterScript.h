@@ -1,0 +1,70 @@
+#pragma once
+// What a test tells the test importer to answer, and the parser of its script text.
+//
+// One "key = value" per line; lines starting with '#' and blank lines are skipped.
+//   info.<field> = n               a field of the capability record (selector 0)
+//   info.acceleratorHandler = text written into the host's handler-name buffer
+//   version = 8 | 7 | none         answers of the version probes (selectors 36 and 28)
+//   format = <type>                starts a format (selector 14); later format.* keys fill it:
+//   format.flags / .canWriteMetaData / .importerWritesMetaData = n
+//   format.name / .shortName = text   (text longer than the field fills it unterminated)
+//   format.extensions = abc,de     extensions without dot; empty for none
+//   format.answer = n              selector 14's answer for this index (default 0)
+//   format.subtype = code:name     appends a subtype (selector 54); repeatable
+//   format.subtypeBytes = n        size of the subtype block (default: whole entries)
+//   format.subtypesAnswer = n      selector 54's answer (default 0)
+//   formats.pastEnd = end | repeat | n   past the last format: 301, the last format again,
+//                                  or answer n
+//   answer.<selector> = n          the answer for a selector, after its handler ran
+//   answer.default = n             the answer for selectors without a handler (default 3)
+//   throw.<selector> = std | int   throw a std::runtime_error or an int from the entry
+// Numbers are decimal or 0x hex; a type may also be four characters, whose bytes in that
+// order are the little-endian 32-bit value.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace TestImporter {
+
+struct FormatScript {
+  std::int32_t fileType = 0;
+  std::int32_t flags = 0;
+  std::int32_t canWriteMetaData = 0;
+  std::int32_t importerWritesMetaData = 0;
+  std::string name;
+  std::string shortName;
+  std::vector<std::string> extensions;
+  std::int32_t answer = 0;
+  std::vector<std::pair<std::int32_t, std::u16string>> subtypes;
+  std::optional<std::size_t> subtypeBytes;
+  std::int32_t subtypesAnswer = 0;
+};
+
+enum class PastEnd { End, Repeat, Answer };
+enum class ThrowKind { Std, Int };
+
+struct Script {
+  std::map<std::size_t, std::int32_t> infoFields;  // offset in the record -> value
+  std::optional<std::u16string> acceleratorHandler;
+  int version = 8;  // 8, 7 or 0 (none)
+  std::vector<FormatScript> formats;
+  PastEnd pastEnd = PastEnd::End;
+  std::int32_t pastEndAnswer = 0;
+  std::map<std::int32_t, std::int32_t> answers;
+  std::int32_t defaultAnswer = 3;
+  std::map<std::int32_t, ThrowKind> throws;
+};
+
+// Applies the lines of inText to ioScript; 0, or the 1-based number of the first bad line
+// (the lines before it are applied). ioError receives a description of the bad line.
+int ApplyScript(const std::string& inText, Script& ioScript, std::string& ioError);
+
+// UTF-8 text as UTF-16, for names that go into records.
+std::u16string ToUTF16(const std::string& inText);
+
+}  // namespace TestImporter
