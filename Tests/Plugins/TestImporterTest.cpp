@@ -230,7 +230,7 @@ TEST_F(TestImporterTest, BadScriptLinesAreReportedAndStopTheScript) {
 
 // The environment settings must be in place before the library is loaded, so these tests
 // load it themselves instead of through the fixture.
-TEST(TestImporterEnvironment, ScriptAndLogFilesServeAnotherProcess) {
+TEST(TestImporterEnvironment, ScriptAndLogFilesComeFromTheEnvironment) {
   auto dir = OstravinTest::MakeTempDir("env");
   std::ofstream(dir / "script.txt") << "info.priority = 42\nversion = 7\nbogus line\n";
   setenv(TestImporterClient::EnvName("TestImporter", "SCRIPT").c_str(),
