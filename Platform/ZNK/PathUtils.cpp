@@ -41,64 +41,15 @@ bool StatPath(const UTF16String& inPath, struct stat& outStat) {
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-void AppendUTF8(uint32_t inCodePoint, std::string& ioOut) {
-  if (inCodePoint < 0x80) {
-    ioOut += char(inCodePoint);
-  } else if (inCodePoint < 0x800) {
-    ioOut += char(0xC0 | (inCodePoint >> 6));
-    ioOut += char(0x80 | (inCodePoint & 0x3F));
-  } else if (inCodePoint < 0x10000) {
-    ioOut += char(0xE0 | (inCodePoint >> 12));
-    ioOut += char(0x80 | ((inCodePoint >> 6) & 0x3F));
-    ioOut += char(0x80 | (inCodePoint & 0x3F));
-  } else {
-    ioOut += char(0xF0 | (inCodePoint >> 18));
-    ioOut += char(0x80 | ((inCodePoint >> 12) & 0x3F));
-    ioOut += char(0x80 | ((inCodePoint >> 6) & 0x3F));
-    ioOut += char(0x80 | (inCodePoint & 0x3F));
-  }
-}
+bool IsEscapedByte(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
 
-void AppendUTF16(uint32_t inCodePoint, UTF16String& ioOut) {
-  if (inCodePoint < 0x10000) {
-    ioOut += char16_t(inCodePoint);
-  } else {
-    inCodePoint -= 0x10000;
-    ioOut += char16_t(0xD800 + (inCodePoint >> 10));
-    ioOut += char16_t(0xDC00 + (inCodePoint & 0x3FF));
-  }
-}
-
-// Length of the strictly valid UTF-8 sequence at p (shortest form, no surrogates, at
-// most U+10FFFF), 0 when the bytes there are not one.
-size_t ValidSequence(const unsigned char* p, const unsigned char* end, uint32_t& outCodePoint) {
-  unsigned char c = *p;
-  size_t extra;
-  uint32_t cp;
-  if (c < 0x80) {
-    outCodePoint = c;
-    return 1;
-  } else if ((c & 0xE0) == 0xC0) {
-    extra = 1;
-    cp = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    extra = 2;
-    cp = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    extra = 3;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (size_t(end - p) <= extra) return 0;
-  for (size_t i = 1; i <= extra; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  outCodePoint = cp;
-  return extra + 1;
+// Bytes in a sequence that starts with inLead, by its form alone (0: cannot start one).
+size_t SequenceLength(unsigned char inLead) {
+  if (inLead < 0x80) return 1;
+  if ((inLead & 0xE0) == 0xC0) return 2;
+  if ((inLead & 0xF0) == 0xE0) return 3;
+  if ((inLead & 0xF8) == 0xF0) return 4;
+  return 0;
 }
 
 }  // namespace
@@ -244,42 +195,44 @@ UTF16String PathUtils::RemoveIllegalFileNameCharacters(const UTF16String& inName
 
 bool PathUtils::ToOSPath(const UTF16String& inPath, std::string& outPath) {
   outPath.clear();
-  if (inPath.empty()) return false;
-  outPath.reserve(inPath.size() + inPath.size() / 2);
-  for (size_t i = 0; i < inPath.size(); ++i) {
-    char16_t c = inPath[i];
-    if (c == 0) {
+  if (inPath.empty() || inPath.find(u'\0') != UTF16String::npos) return false;
+  // Runs of text between escaped bytes; each run must be proper UTF-16. A low surrogate
+  // right after a high one belongs to the pair, never an escape.
+  size_t start = 0;
+  while (start < inPath.size()) {
+    size_t end = start;
+    while (end < inPath.size() && !IsEscapedByte(inPath[end]))
+      end +=
+          IsHighSurrogate(inPath[end]) && end + 1 < inPath.size() && IsLowSurrogate(inPath[end + 1])
+              ? 2
+              : 1;
+    std::u16string_view run(inPath.data() + start, end - start);
+    if (!Pilvart::IsValidUTF16(run)) {
       outPath.clear();
       return false;
     }
-    if (IsHighSurrogate(c) && i + 1 < inPath.size() && IsLowSurrogate(inPath[i + 1])) {
-      AppendUTF8(0x10000 + ((uint32_t(c) - 0xD800) << 10) + (inPath[++i] - 0xDC00), outPath);
-    } else if (c >= 0xDC80 && c <= 0xDCFF) {
-      outPath += char(c - 0xDC00);  // a byte of a name that is not UTF-8
-    } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
-      outPath.clear();
-      return false;
-    } else {
-      AppendUTF8(c, outPath);
-    }
+    outPath += Pilvart::UTF16to8(run);
+    for (; end < inPath.size() && IsEscapedByte(inPath[end]); ++end)
+      outPath += char(inPath[end] - 0xDC00);
+    start = end;
   }
   return true;
 }
 
 UTF16String PathUtils::FromOSPath(std::string_view inPath) {
+  if (Pilvart::IsValidUTF8(inPath)) return Pilvart::UTF8to16(inPath);
   UTF16String out;
   out.reserve(inPath.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(inPath.data());
-  const auto* end = p + inPath.size();
-  while (p < end) {
-    uint32_t cp;
-    size_t length = ValidSequence(p, end, cp);
-    if (length == 0) {
-      out += char16_t(0xDC00 + *p);
-      ++p;
+  size_t pos = 0;
+  while (pos < inPath.size()) {
+    size_t length = SequenceLength(static_cast<unsigned char>(inPath[pos]));
+    std::string_view sequence = inPath.substr(pos, length);
+    if (length > 0 && sequence.size() == length && Pilvart::IsValidUTF8(sequence)) {
+      out += Pilvart::UTF8to16(sequence);
+      pos += length;
     } else {
-      AppendUTF16(cp, out);
-      p += length;
+      out += char16_t(0xDC00 + static_cast<unsigned char>(inPath[pos]));  // not UTF-8
+      ++pos;
     }
   }
   return out;

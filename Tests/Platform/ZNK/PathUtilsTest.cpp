@@ -121,7 +121,8 @@ TEST(PathUtils, OSPathsRoundTripNamesThatAreNotUTF8) {
                                "/latin1-\xe9t\xe9",
                                "/cut-\xe2\x82",
                                "/surrogate-\xed\xb2\x80",
-                               "/overlong-\xc0\xaf"};
+                               "/overlong-\xc0\xaf",
+                               "/plane1-\xf0\x90\x82\x80\xff"};
   for (const auto& b : bytes) {
     UTF16String inside = PathUtils::FromOSPath(b);
     std::string back;
