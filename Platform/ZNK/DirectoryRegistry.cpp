@@ -31,8 +31,12 @@ Pilvart::UTF16String LocalizedPluginFolder() {
     if (::dladdr(reinterpret_cast<void*>(&LocalizedPluginFolder), &info) && info.dli_fname) {
       std::string library = info.dli_fname;
       size_t slash = library.rfind('/');
-      folder = (slash == std::string::npos ? std::string(".") : library.substr(0, slash)) +
-               "/../plugins";
+      std::string libraries =
+          slash == std::string::npos ? std::string(".") : library.substr(0, slash);
+      // A build keeps plug-ins beside its library folder, an install below it.
+      folder = libraries + "/../plugins";
+      if (!PathUtils::IsDirectory(PathUtils::FromOSPath(folder)))
+        folder = libraries + "/ostravin/plugins";
     }
   }
   return folder.empty() ? Pilvart::UTF16String()

@@ -3,8 +3,8 @@
 //
 // "plugins.localized", the folder of the plug-ins' localised files: the setting
 // OSTRAVIN_PLUGINS_LOCALIZED_DIR; without it the first folder of OSTRAVIN_PLUGIN_PATH;
-// without that the "plugins" folder beside the folder of this library (in a build,
-// <build>/plugins).
+// without that the default plug-in folder: in a build <build>/plugins, beside the library
+// folder; in an install <libdir>/ostravin/plugins.
 
 #include "Pilvart/Strings.h"
 

@@ -131,8 +131,6 @@ bool ValidValueName(const UTF16String& inName) {
 // The process's connection, with its prepared statements. Every use holds mMutex.
 class Database {
  public:
-  ~Database() { Close(); }
-
   std::mutex mMutex;
 
   Result Ensure() {
@@ -233,8 +231,13 @@ static_assert(kApplicationID == 1330860615 && kSchemaVersion == 1,
               "the pragmas above spell these numbers out");
 
 Database& TheDatabase() {
-  static Database sDatabase;
-  return sDatabase;
+  // Never destroyed, only closed at exit: destructors of other statics may still use the
+  // registry then (and simply open it again).
+  static Database* sDatabase = [] {
+    std::atexit([] { RegistryKey::CloseDatabase(); });
+    return new Database;
+  }();
+  return *sDatabase;
 }
 
 // A prepared statement in use: reset and unbound when the scope ends.

@@ -7,7 +7,8 @@
 // Keys are paths of names separated by '/' (a '\' separates too); key and value names
 // compare without case for ASCII letters, as registry names do, and keep the case they
 // were created with. A RegistryKey holds only its path: a key deleted meanwhile, by this
-// process or another, answers kRegistryResult_NotFound.
+// process or another, answers kRegistryResult_NotFound. A connection must not cross fork():
+// close it (CloseDatabase) before forking a child that uses the registry.
 
 #include <cstddef>
 #include <cstdint>

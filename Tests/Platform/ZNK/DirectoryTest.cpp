@@ -121,9 +121,13 @@ TEST(DirectoryRegistry, LocalizedPluginFolderFromSettings) {
   setenv("OSTRAVIN_PLUGIN_PATH", "::/after/empty", 1);
   EXPECT_EQ(DirectoryRegistry::FindDirectory(u"plugins.localized"), u"/after/empty");
   unsetenv("OSTRAVIN_PLUGIN_PATH");
-  // The build's plug-in folder, beside the library folder.
+  // The build's plug-in folder once plug-ins are built; the install's layout otherwise.
+  std::filesystem::path expected =
+      std::filesystem::is_directory(OstravinTest::PluginDir())
+          ? OstravinTest::PluginDir()
+          : std::filesystem::path(OSTRAVIN_BINARY_DIR) / "lib" / "ostravin" / "plugins";
   EXPECT_EQ(DirectoryRegistry::FindDirectory(u"plugins.localized"),
-            PathUtils::ToNormalizedPath(U(OstravinTest::PluginDir())));
+            PathUtils::ToNormalizedPath(U(expected)));
   EXPECT_EQ(DirectoryRegistry::FindDirectory(u"unknown.folder"), u"");
 }
 
