@@ -3,9 +3,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 namespace Win {
 namespace {
 
@@ -34,12 +31,5 @@ bool SetThreadPriority(ThreadHandle inThread, int32_t inPriority) {
 uint32_t GetCurrentThreadId() { return uint32_t(::syscall(SYS_gettid)); }
 
 uint32_t GetCurrentProcessId() { return uint32_t(::getpid()); }
-
-void Sleep(uint32_t inMilliseconds) {
-  if (inMilliseconds == 0)
-    std::this_thread::yield();
-  else
-    std::this_thread::sleep_for(std::chrono::milliseconds(inMilliseconds));
-}
 
 }  // namespace Win

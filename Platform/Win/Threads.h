@@ -33,7 +33,4 @@ bool SetThreadPriority(ThreadHandle inThread, int32_t inPriority);
 uint32_t GetCurrentThreadId();
 uint32_t GetCurrentProcessId();
 
-// Sleep(0) gives up the rest of the time slice.
-void Sleep(uint32_t inMilliseconds);
-
 }  // namespace Win

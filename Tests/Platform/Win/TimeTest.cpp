@@ -2,6 +2,7 @@
 #include <time.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "Win/Counters.h"
 #include "Win/FileTime.h"
@@ -127,6 +128,26 @@ TEST(Counters, TickAndPerformanceCountersNeverGoBack) {
     previousTicks = ticks;
   }
   EXPECT_EQ(uint32_t(Win::GetTickCount64()) - Win::GetTickCount(), 0u);  // same clock, truncated
+}
+
+TEST(Counters, AManualTimeSourceMakesSleepsAndTimingsInstant) {
+  auto manual = std::make_shared<Win::ManualTimeSource>();
+  auto previous = Win::SetTimeSource(manual);
+  uint32_t ticks = Win::GetTickCount();
+  int64_t counter = 0;
+  ASSERT_TRUE(Win::QueryPerformanceCounter(&counter));
+
+  Win::Sleep(50);  // returns at once: the source's time moves on instead
+  Win::Sleep(0);
+  EXPECT_EQ(manual->SleptMilliseconds(), 50u);
+  EXPECT_EQ(Win::GetTickCount() - ticks, 50u);
+  manual->Advance(250000);  // 0.25 ms
+  int64_t later = 0;
+  ASSERT_TRUE(Win::QueryPerformanceCounter(&later));
+  EXPECT_EQ(later - counter, 50250000);
+
+  Win::SetTimeSource(previous);
+  EXPECT_NE(Win::GetTickCount64(), manual->Now() / 1000000);  // the real clock again
 }
 
 }  // namespace
