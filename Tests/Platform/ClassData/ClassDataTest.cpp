@@ -4,15 +4,17 @@
 #include <vector>
 
 #include "ClassData/ClassData.h"
+#include "SDK/ImporterEntry.h"
 
 namespace {
 
 TEST(ClassData, StoresOnePointerPerClassThroughTheCTable) {
-  // Plug-ins reach the functions only through pointers in a table.
+  // Plug-ins reach the functions only through the host's callback table.
+  ImpClassDataFuncs funcs = {SetClassData, GetClassData};
   struct {
     SetClassDataFunc set;
     GetClassDataFunc get;
-  } table = {SetClassData, GetClassData};
+  } table = {funcs.setClassData, funcs.getClassData};
 
   int first = 1, second = 2;
   EXPECT_EQ(table.get(0x494D5054u), nullptr);
