@@ -41,6 +41,18 @@ class Localizer {
   // The text of a "$$$/path=default" key: here always its default text. A text that is
   // not a key comes back unchanged.
   static UTF16String Get(const UTF16String& inKey);
+  // The same text with its placeholders filled (FillPlaceholders).
+  static UTF16String Get(const UTF16String& inKey, const std::vector<UTF16String>& inValues);
 };
+
+// Value i replaces the first "^i" of the text (a "^1" followed by a further digit is not
+// "^1"); a value whose placeholder does not occur is appended at the end. Only the text's
+// own placeholders are filled, never ones that an inserted value brings along.
+UTF16String FillPlaceholders(const UTF16String& inText, const std::vector<UTF16String>& inValues);
+
+// The name under which the running program identifies itself to the framework; the
+// program's own name until the host sets another.
+UTF16String GetClientName();
+void SetClientName(const UTF16String& inName);
 
 }  // namespace Pilvart::config
