@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace ZNK {
@@ -60,9 +61,14 @@ Time Parse(std::basic_string_view<Char> inText, const FrameRate& inRate, int32_t
     return kTime_Invalid;
 
   const int64_t totalMinutes = hours * 60 + minutes;
-  int64_t frame = (totalMinutes * 60 + seconds) * c.mPerSecond + frames;
+  __int128 frame = __int128(totalMinutes * 60 + seconds) * c.mPerSecond + frames;
   frame -= c.mDropped * (totalMinutes - totalMinutes / 10);
-  return Time(negative ? -frame : frame, inRate);
+  if (negative) frame = -frame;
+  // A label past the range of time is as unreadable as a malformed one.
+  const __int128 ticks = frame * inRate.GetTicksPerFrame();
+  if (ticks <= std::numeric_limits<int64_t>::min() || ticks > std::numeric_limits<int64_t>::max())
+    return kTime_Invalid;
+  return Time::FromTicks(int64_t(ticks));
 }
 
 }  // namespace

@@ -62,9 +62,10 @@ TEST(Timecode, DropFrameRoundTripsEveryFrame) {
 
 TEST(Timecode, UnreadableTextGivesInvalid) {
   const FrameRate pal = ZNK::kFrameRate_VideoPAL;
-  for (const char* bad : {"", "abc", "00:00:00", "00:00:00:00:00", "00:60:00:00", "00:00:60:00",
-                          "00:00:00:25", "0a:00:00:00", "00:00:00:0 ", " 00:00:00:00", "00::00:00",
-                          "00-00-00-00", "1234567890:00:00:00", "--00:00:00:00"})
+  for (const char* bad :
+       {"", "abc", "00:00:00", "00:00:00:00:00", "00:60:00:00", "00:00:60:00", "00:00:00:25",
+        "0a:00:00:00", "00:00:00:0 ", " 00:00:00:00", "00::00:00", "00-00-00-00",
+        "1234567890:00:00:00", "--00:00:00:00", "999999999:00:00:00"})  // beyond the range of time
     EXPECT_EQ(Timecode::StringToTime(std::string_view(bad), pal, ZNK::kTimeFormat_25),
               ZNK::kTime_Invalid)
         << bad;
