@@ -1,12 +1,13 @@
 #pragma once
-// A text that never changes once made (station names and the like): cheap to copy, since
-// copies share one buffer, and compared by content.
+// A UTF-16 text that never changes once made (station names and the like): cheap to copy,
+// since copies share one buffer, and compared by content.
 
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <string>
 #include <string_view>
+
+#include "Pilvart/Strings.h"
 
 namespace ZNK {
 
@@ -14,25 +15,32 @@ class ImmutableString {
  public:
   // The empty text.
   ImmutableString() = default;
+  explicit ImmutableString(std::u16string_view inText);
+  // From UTF-8.
   explicit ImmutableString(std::string_view inText);
 
-  // For texts known at build time (names of stations, messages).
+  // For texts known at build time (names of stations, messages); null gives the empty text.
+  static ImmutableString CreateStatic(const char16_t* inText);
   static ImmutableString CreateStatic(const char* inText);
 
-  const char* c_str() const { return mText ? mText->c_str() : ""; }
-  std::string_view View() const { return mText ? std::string_view(*mText) : std::string_view(); }
-  size_t size() const { return mText ? mText->size() : 0; }
-  bool empty() const { return size() == 0; }
+  const Pilvart::UTF16String& Get() const { return mText ? *mText : Empty(); }
+  // The framework's string type, for calls that take one.
+  operator const Pilvart::UTF16String&() const { return Get(); }
+  Pilvart::UTF8String ToUTF8() const { return Pilvart::UTF16to8(Get()); }
+  size_t size() const { return Get().size(); }
+  bool empty() const { return Get().empty(); }
 
   friend bool operator==(const ImmutableString& inA, const ImmutableString& inB) {
-    return inA.mText == inB.mText || inA.View() == inB.View();
+    return inA.mText == inB.mText || inA.Get() == inB.Get();
   }
   friend auto operator<=>(const ImmutableString& inA, const ImmutableString& inB) {
-    return inA.View() <=> inB.View();
+    return inA.Get() <=> inB.Get();
   }
 
  private:
-  std::shared_ptr<const std::string> mText;
+  static const Pilvart::UTF16String& Empty();
+
+  std::shared_ptr<const Pilvart::UTF16String> mText;
 };
 
 }  // namespace ZNK
@@ -40,6 +48,6 @@ class ImmutableString {
 template <>
 struct std::hash<ZNK::ImmutableString> {
   size_t operator()(const ZNK::ImmutableString& inText) const noexcept {
-    return std::hash<std::string_view>()(inText.View());
+    return std::hash<std::u16string_view>()(inText.Get());
   }
 };
