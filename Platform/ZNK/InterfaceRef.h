@@ -1,5 +1,10 @@
 #pragma once
 // Counted reference to a framework interface (or to a class that implements one).
+//
+// A class that derives from several interfaces and leaves its counting to a subclass
+// names the interface its references count through:
+//   using ZNKCountThrough = BE::IMediaFile;
+// AddRef, Release and QueryInterface of a reference to it then go to that sub-object.
 
 #include <cstddef>
 #include <type_traits>
@@ -10,6 +15,16 @@
 
 namespace ZNK {
 
+namespace detail {
+template <class I>
+auto* CountingObject(I* inPointer) {
+  if constexpr (requires { typename I::ZNKCountThrough; })
+    return static_cast<typename I::ZNKCountThrough*>(inPointer);
+  else
+    return inPointer;
+}
+}  // namespace detail
+
 template <class I>
 class InterfaceRef {
  public:
@@ -18,16 +33,18 @@ class InterfaceRef {
 
   // Shares the pointer: adds a reference.
   explicit InterfaceRef(I* inPointer) : mPointer(inPointer) {
-    if (mPointer) mPointer->AddRef();
+    if (mPointer) detail::CountingObject(mPointer)->AddRef();
   }
 
   InterfaceRef(const InterfaceRef& inOther) : mPointer(inOther.mPointer) {
-    if (mPointer) mPointer->AddRef();
+    if (mPointer) detail::CountingObject(mPointer)->AddRef();
   }
-  InterfaceRef(InterfaceRef&& inOther) noexcept : mPointer(std::exchange(inOther.mPointer, nullptr)) {}
+  InterfaceRef(InterfaceRef&& inOther) noexcept
+      : mPointer(std::exchange(inOther.mPointer, nullptr)) {}
 
   // Up-cast from a reference to a derived class or interface: no query needed.
-  template <class J, std::enable_if_t<std::is_convertible_v<J*, I*> && !std::is_same_v<J, I>, int> = 0>
+  template <class J,
+            std::enable_if_t<std::is_convertible_v<J*, I*> && !std::is_same_v<J, I>, int> = 0>
   InterfaceRef(const InterfaceRef<J>& inOther) : InterfaceRef(static_cast<I*>(inOther.Get())) {}
 
   // Query construction: asks the object for I by its interface ID; empty when it answers
@@ -44,21 +61,21 @@ class InterfaceRef {
   }
 
   ~InterfaceRef() {
-    if (mPointer) mPointer->Release();
+    if (mPointer) detail::CountingObject(mPointer)->Release();
   }
 
   // Adds the new reference before releasing the old one, so self-assignment is safe.
   InterfaceRef& operator=(const InterfaceRef& inOther) {
     I* incoming = inOther.mPointer;
-    if (incoming) incoming->AddRef();
+    if (incoming) detail::CountingObject(incoming)->AddRef();
     I* old = std::exchange(mPointer, incoming);
-    if (old) old->Release();
+    if (old) detail::CountingObject(old)->Release();
     return *this;
   }
   InterfaceRef& operator=(InterfaceRef&& inOther) noexcept {
     if (this != &inOther) {
       I* old = std::exchange(mPointer, std::exchange(inOther.mPointer, nullptr));
-      if (old) old->Release();
+      if (old) detail::CountingObject(old)->Release();
     }
     return *this;
   }
@@ -77,7 +94,7 @@ class InterfaceRef {
   I* Detach() { return std::exchange(mPointer, nullptr); }
 
   void Reset() {
-    if (I* old = std::exchange(mPointer, nullptr)) old->Release();
+    if (I* old = std::exchange(mPointer, nullptr)) detail::CountingObject(old)->Release();
   }
 
   I* operator->() const {
@@ -104,7 +121,8 @@ class InterfaceRef {
   void QueryFrom(J* inObject) {
     if (!inObject) return;
     void* out = nullptr;
-    if (inObject->QueryInterface(I::kIID, &out) >= 0 && out) mPointer = static_cast<I*>(out);
+    if (detail::CountingObject(inObject)->QueryInterface(I::kIID, &out) >= 0 && out)
+      mPointer = static_cast<I*>(out);
   }
 
   I* mPointer = nullptr;

@@ -11,6 +11,23 @@
 
 namespace ZNK {
 
+namespace detail {
+
+// The sub-object of inSelf that answers inIID among the listed interfaces (the first
+// listed one for ZNKUnknown), or null.
+template <class... Interfaces, class Self>
+void* FindListedInterface(Self* inSelf, const Guid& inIID) {
+  using First = std::tuple_element_t<0, std::tuple<Interfaces...>>;
+  if (inIID == ZNKUnknown::kIID) return static_cast<ZNKUnknown*>(static_cast<First*>(inSelf));
+  void* found = nullptr;
+  ((!found && inIID == Interfaces::kIID ? (void)(found = static_cast<Interfaces*>(inSelf))
+                                        : (void)0),
+   ...);
+  return found;
+}
+
+}  // namespace detail
+
 template <class... Interfaces>
 class Object : public Interfaces... {
   static_assert(sizeof...(Interfaces) > 0, "an object implements at least one interface");
@@ -24,15 +41,7 @@ class Object : public Interfaces... {
   }
   ZNK::Result QueryInterface(const ZNK::Guid& inIID, void** outInterface) override {
     if (!outInterface) return kInterfaceNotSupported;
-    *outInterface = nullptr;
-    if (inIID == ZNKUnknown::kIID) {
-      *outInterface = static_cast<ZNKUnknown*>(static_cast<First*>(this));
-    } else {
-      ((!*outInterface && inIID == Interfaces::kIID
-            ? (void)(*outInterface = static_cast<Interfaces*>(this))
-            : (void)0),
-       ...);
-    }
+    *outInterface = detail::FindListedInterface<Interfaces...>(this, inIID);
     if (!*outInterface) return kInterfaceNotSupported;
     AddRef();
     return kSuccess;

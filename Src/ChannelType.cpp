@@ -1,0 +1,20 @@
+#include "ChannelType.h"
+
+namespace ML {
+
+uint32_t ChannelCountFromChannelType(int32_t inChannelType) {
+  switch (inChannelType) {
+    case 0:
+      return 1;
+    case 1:
+      return 2;
+    case 2:
+      return 6;
+    case 3:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace ML
