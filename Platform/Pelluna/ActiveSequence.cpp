@@ -1,0 +1,7 @@
+#include "Pelluna/ActiveSequence.h"
+
+namespace ML {
+
+bool GetActiveSequenceAndTime(ZNK::InterfaceRef<BE::ISequence>&, ZNK::Time&) { return false; }
+
+}  // namespace ML
