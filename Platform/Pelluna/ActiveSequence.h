@@ -2,12 +2,10 @@
 // The sequence the user is working in and the time in it, for plug-ins' setup dialogs.
 
 #include "ZNK/InterfaceRef.h"
+#include "ZNK/Time.h"
 
 namespace BE {
 struct ISequence;
-}
-namespace ZNK {
-class Time;
 }
 
 namespace ML {
