@@ -153,8 +153,7 @@ void Meta_Create(ResultRecord* outResult) {
   Run("Meta_Create", nullptr, outResult, [&] {
     RequireCore();
     auto meta = std::make_unique<__XMPMeta__>();
-    meta->mXmp = xmp_new_empty();
-    if (!meta->mXmp) RaiseLibraryError(kErrNoMemory);
+    meta->mXmp = NewTree();
     HandOut(std::move(meta), outResult);
   });
 }
@@ -178,24 +177,9 @@ void Meta_ParseFromBuffer(__XMPMeta__* inMeta, const char* inBuffer, size_t inLe
                           XMP_OptionBits, ResultRecord* outResult) {
   Run("Meta_ParseFromBuffer", nullptr, outResult, [&] {
     RequireMeta(inMeta);
-    if (inLength == 0) {
-      XmpPtr empty = xmp_new_empty();
-      if (!empty) RaiseLibraryError(kErrNoMemory);
-      xmp_free(inMeta->mXmp);
-      inMeta->mXmp = empty;
-      return;
-    }
-    if (!inBuffer) Raise(kErrBadParam, "Null packet buffer");
-    // Parse into a fresh tree so that a failure leaves the object as it was.
-    XmpPtr parsed = xmp_new_empty();
-    if (!parsed) RaiseLibraryError(kErrNoMemory);
-    if (!xmp_parse(parsed, inBuffer, inLength)) {
-      int error = xmp_get_error();
-      xmp_free(parsed);
-      Raise(error < 0 ? -error : kErrBadXML);
-    }
-    xmp_free(inMeta->mXmp);
-    inMeta->mXmp = parsed;
+    if (!inBuffer && inLength) Raise(kErrBadParam, "Null packet buffer");
+    // A fresh tree: a packet that fails leaves the object as it was.
+    ReplaceTree(inMeta, ParseTree(std::string_view(inBuffer ? inBuffer : "", inLength)));
   });
 }
 
@@ -384,10 +368,7 @@ void Utils_RemoveProperties(__XMPMeta__* inMeta, XMP_StringPtr inSchema, XMP_Str
     if (!(inOptions & kRemoveAllProperties))
       Raise(kErrBadOptions, "Removing only external properties is not supported");
     if (!hasSchema) {
-      XmpPtr empty = xmp_new_empty();
-      if (!empty) RaiseLibraryError(kErrNoMemory);
-      xmp_free(inMeta->mXmp);
-      inMeta->mXmp = empty;
+      ReplaceTree(inMeta, NewTree());
       return;
     }
     (void)PrefixOf(inSchema);

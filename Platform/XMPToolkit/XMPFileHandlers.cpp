@@ -87,30 +87,13 @@ std::string ReadSidecar(const std::string& inPath) {
   return bytes;
 }
 
-// Parses into a fresh tree, raising the library's error when the bytes do not parse.
-XmpPtr ParseFresh(const std::string& inBytes) {
-  XmpPtr parsed = xmp_new_empty();
-  if (!parsed) RaiseLibraryError(kErrNoMemory);
-  if (!inBytes.empty() && !xmp_parse(parsed, inBytes.data(), inBytes.size())) {
-    int error = xmp_get_error();
-    xmp_free(parsed);
-    Raise(error < 0 ? -error : kErrBadXML);
-  }
-  return parsed;
-}
-
 // Some handlers answer a packet that does not parse as a file without XMP; it is an error
 // all the same, or an update would overwrite metadata that is only damaged.
 void RequireRawPacketParses(XmpFilePtr inFile) {
   LibString raw;
   XmpPacketInfo info{};
   if (xmp_files_get_xmp_xmpstring(inFile, raw.Get(), &info) && xmp_string_len(raw.Get()) > 0)
-    xmp_free(ParseFresh(raw.Text()));
-}
-
-void ReplaceTree(__XMPMeta__* inMeta, XmpPtr inTree) {
-  xmp_free(inMeta->mXmp);
-  inMeta->mXmp = inTree;
+    xmp_free(ParseTree(raw.Text()));
 }
 
 bool WriteAll(int inFd, const char* inData, size_t inSize) {
@@ -291,7 +274,7 @@ bool OpenSidecar(__XMPFiles__* inFiles, const char* inPath, XMP_OptionBits inOpe
   if (!IsRegularFile(inPath)) return false;
   std::string bytes = ReadSidecar(inPath);
   if ((inOpenFlags & kOpenForUpdate) && !(inOpenFlags & kOpenRepairFile) && !bytes.empty())
-    xmp_free(ParseFresh(bytes));
+    xmp_free(ParseTree(bytes));
   inFiles->mSidecar = true;
   inFiles->mSidecarBytes = std::move(bytes);
   inFiles->mFormat = kXMPSidecarFileFormat;
@@ -447,7 +430,7 @@ void Files_GetXMP(__XMPFiles__* inFiles, __XMPMeta__* inMeta, XMP_StringPtr* out
     std::string packet;
     if (inFiles->mSidecar) {
       if (inFiles->mSidecarBytes.empty()) return;
-      XmpPtr parsed = ParseFresh(inFiles->mSidecarBytes);
+      XmpPtr parsed = ParseTree(inFiles->mSidecarBytes);
       if (inMeta)
         ReplaceTree(inMeta, parsed);
       else
@@ -458,8 +441,7 @@ void Files_GetXMP(__XMPFiles__* inFiles, __XMPMeta__* inMeta, XMP_StringPtr* out
       info.writeable = true;
       info.hasWrapper = packet.find("<?xpacket") != std::string::npos;
     } else {
-      XmpPtr tree = xmp_new_empty();
-      if (!tree) RaiseLibraryError(kErrNoMemory);
+      XmpPtr tree = NewTree();
       bool found = xmp_files_get_xmp(inFiles->mFile, tree);
       int error = found ? 0 : xmp_get_error();
       try {

@@ -53,6 +53,14 @@ std::deque<std::string>& HeldTexts() {
   return sHeld;
 }
 
+bool IsNameStart(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
+}
+
+bool IsNameChar(unsigned char c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
 bool IsValidUTF8(std::string_view inText) {
   size_t i = 0;
   while (i < inText.size()) {
@@ -242,12 +250,11 @@ void Fail(ResultRecord* outResult, int32_t inNumber, const char* inMessage) {
 
 namespace {
 
-void StartLibrary() {
+// False when the library would not start: the caller answers that it did not start.
+bool StartLibrary() {
   State& s = TheState();
-  if (!s.mLibraryUp) {
-    if (!xmp_init()) Raise(kErrInternalFailure, "XMP library failed to start");
-    s.mLibraryUp = true;
-  }
+  if (!s.mLibraryUp) s.mLibraryUp = xmp_init();
+  return s.mLibraryUp;
 }
 
 }  // namespace
@@ -263,6 +270,62 @@ void RequireNonEmpty(const char* inText) {
 __XMPMeta__* RequireMeta(__XMPMeta__* inMeta) {
   if (!inMeta || !inMeta->mXmp) Raise(kErrBadObject, "Null XMP metadata object");
   return inMeta;
+}
+
+XmpPtr NewTree() {
+  XmpPtr tree = xmp_new_empty();
+  if (!tree) RaiseLibraryError(kErrNoMemory);
+  return tree;
+}
+
+namespace {
+
+// The library takes a packet cut off between two elements for a whole one (and reads what
+// came before the cut, or nothing). A packet that opens the XMP wrapper or the RDF element
+// must close it.
+bool ClosesWhatItOpens(std::string_view inPacket, std::string_view inLocalName) {
+  for (size_t at = inPacket.find(inLocalName); at != std::string_view::npos;
+       at = inPacket.find(inLocalName, at + 1)) {
+    size_t end = at + inLocalName.size();
+    if (end >= inPacket.size() ||
+        !(inPacket[end] == '>' || inPacket[end] == '/' || inPacket[end] == ' ' ||
+          inPacket[end] == '\t' || inPacket[end] == '\r' || inPacket[end] == '\n'))
+      continue;
+    size_t start = at;  // back over a prefix to the '<'
+    if (start > 0 && inPacket[start - 1] == ':') {
+      --start;
+      while (start > 0 && IsNameChar(static_cast<unsigned char>(inPacket[start - 1]))) --start;
+    }
+    if (start == 0 || inPacket[start - 1] != '<') continue;
+    std::string_view name = inPacket.substr(start, end - start);
+    size_t close = inPacket.find('>', end);
+    if (close == std::string_view::npos) return false;
+    if (inPacket[close - 1] == '/') return true;  // an empty element
+    return inPacket.find("</" + std::string(name), close) != std::string_view::npos;
+  }
+  return true;
+}
+
+}  // namespace
+
+XmpPtr ParseTree(std::string_view inPacket) {
+  XmpPtr tree = NewTree();
+  if (inPacket.empty()) return tree;
+  if (!xmp_parse(tree, inPacket.data(), inPacket.size())) {
+    int error = xmp_get_error();
+    xmp_free(tree);
+    Raise(error < 0 ? -error : kErrBadXML);
+  }
+  if (!ClosesWhatItOpens(inPacket, "xmpmeta") || !ClosesWhatItOpens(inPacket, "RDF")) {
+    xmp_free(tree);
+    Raise(kErrBadXML);
+  }
+  return tree;
+}
+
+void ReplaceTree(__XMPMeta__* inMeta, XmpPtr inTree) {
+  xmp_free(inMeta->mXmp);
+  inMeta->mXmp = inTree;
 }
 
 void DropMetaRef(__XMPMeta__* inMeta) {
@@ -318,14 +381,6 @@ std::string PrefixOf(const char* inURI) {
 
 namespace {
 
-bool IsNameStart(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
-}
-
-bool IsNameChar(unsigned char c) {
-  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
 bool IsSimpleName(std::string_view inName) {
   if (inName.empty() || !IsNameStart(static_cast<unsigned char>(inName[0]))) return false;
   for (char c : inName)
@@ -362,7 +417,8 @@ using namespace Internal;
 
 void Meta_Initialize(XMP_OptionBits, XMP_OptionBits, ResultRecord* outResult) {
   Run("Meta_Initialize", nullptr, outResult, [&] {
-    StartLibrary();
+    outResult->mInt32Result = 0;
+    if (!StartLibrary()) return;
     ++TheState().mCoreCount;
     outResult->mInt32Result = 1;
   });
@@ -384,7 +440,6 @@ void Files_Initialize(XMP_OptionBits, ResultRecord* outResult) {
       outResult->mInt32Result = 0;
       return;
     }
-    StartLibrary();
     ++TheState().mFilesCount;
     outResult->mInt32Result = 1;
   });

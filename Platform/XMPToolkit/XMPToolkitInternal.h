@@ -125,6 +125,12 @@ class LibString {
 void RequireText(const char* inText);      // not null: else kErrBadParam
 void RequireNonEmpty(const char* inText);  // not null, not empty
 __XMPMeta__* RequireMeta(__XMPMeta__* inMeta);
+// A new empty tree; a tree parsed from a packet (empty bytes give an empty tree), raising the
+// parse error when the packet is not complete, well-formed XMP.
+XmpPtr NewTree();
+XmpPtr ParseTree(std::string_view inPacket);
+// Puts a tree in place of the object's one, which is freed.
+void ReplaceTree(__XMPMeta__* inMeta, XmpPtr inTree);
 // Drops one count of a tree (null is allowed), freeing it with the last.
 void DropMetaRef(__XMPMeta__* inMeta);
 // A value of a setter: no NUL inside (it would cut the text short).

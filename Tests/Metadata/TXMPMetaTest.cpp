@@ -116,9 +116,15 @@ TEST_F(TXMPMetaTest, AbsentPropertiesLeaveOutputsAndReleaseNothing) {
 }
 
 TEST_F(TXMPMetaTest, APacketThatDoesNotParseThrowsAndLeavesNoReference) {
+  SXMPMeta good;
+  good.SetProperty(XMPSchema::DublinCore(), "format", "audio/wav"s);
+  std::string valid;
+  good.SerializeToBuffer(&valid, 0x10 /* no packet wrapper */);
+  std::string cut = valid.substr(0, valid.find("<rdf:Description"));
+  std::string mismatched = valid;
+  mismatched.replace(mismatched.find("</dc:format>"), 12, "</dc:formax>");
   ToolkitCallRecorder recorder;
-  for (std::string packet : {"hello"s, "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF"s,
-                             "<a><b></a>"s, "<x:xmpmeta xmlns:x='adobe:ns:meta/'>\xFF\xFE"s}) {
+  for (const std::string& packet : {"hello"s, cut, "<a><b></a>"s, mismatched}) {
     SCOPED_TRACE(packet);
     int32_t number = XMPErrorNumber([&] { SXMPMeta meta(packet.data(), packet.size()); });
     EXPECT_GT(number, 0);

@@ -23,8 +23,7 @@ class XMPDocOps : public OstravinTest::XMPToolkitTest {
   }
   // A packet whose history holds the given events (each: changed parts, or null for an event
   // that names none; instance ID, or null).
-  static std::string HistoryPacket(
-      std::initializer_list<std::pair<const char*, const char*>> inEvents) {
+  std::string HistoryPacket(std::initializer_list<std::pair<const char*, const char*>> inEvents) {
     std::string items;
     for (auto [changed, instanceID] : inEvents) {
       items += "<rdf:li rdf:parseType='Resource'><stEvt:action>saved</stEvt:action>";
@@ -33,14 +32,17 @@ class XMPDocOps : public OstravinTest::XMPToolkitTest {
       if (changed) items += std::string("<stEvt:changed>") + changed + "</stEvt:changed>";
       items += "</rdf:li>";
     }
-    return std::string(
-               "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-               "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-               "<rdf:Description rdf:about='' xmlns:xmpMM='") +
-           XMPSchema::MediaManagement() + "' xmlns:stEvt='" +
-           XMPToolkit::StandardNamespaceURI("stEvt") +
-           "'><xmpMM:DocumentID>xmp.did:doc</xmpMM:DocumentID><xmpMM:History><rdf:Seq>" + items +
-           "</rdf:Seq></xmpMM:History></rdf:Description></rdf:RDF></x:xmpmeta>";
+    // The toolkit writes the wrapper; the history goes in beside the document ID.
+    SXMPMeta base;
+    base.SetProperty(XMPSchema::MediaManagement(), "DocumentID", std::string("xmp.did:doc"));
+    std::string packet;
+    base.SerializeToBuffer(&packet, 0x10 /* no packet wrapper */);
+    std::string after = "</xmpMM:DocumentID>";
+    packet.insert(packet.find(after) + after.size(), std::string("<xmpMM:History xmlns:stEvt='") +
+                                                         XMPToolkit::StandardNamespaceURI("stEvt") +
+                                                         "'><rdf:Seq>" + items +
+                                                         "</rdf:Seq></xmpMM:History>");
+    return packet;
   }
   SXMPMeta mMeta;
 };
