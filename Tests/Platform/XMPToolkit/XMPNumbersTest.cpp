@@ -2,13 +2,11 @@
 
 #include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <locale>
 
 #include "Metadata/TXMPMeta.h"
-#include "Support/TestEnvironment.h"
+#include "Support/LocaleSupport.h"
 #include "Support/XMPTestSupport.h"
 
 namespace {
@@ -28,19 +26,11 @@ class XMPNumbers : public OstravinTest::XMPToolkitTest {
     std::locale::global(std::locale::classic());
     std::setlocale(LC_ALL, "C");
   }
-  // The process's locale uses a decimal comma: the C library's (built for the test where no
-  // such locale is installed and the locale sources are) and the C++ global one.
+  // The process's locale uses a decimal comma, in the C library and in C++ (there at least
+  // through a facet of our own where no such locale can be had).
   void UseCommaLocale() {
+    if (OstravinTest::ActivateLocale("de_DE.UTF-8") && *localeconv()->decimal_point == ',') return;
     std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
-      if (std::setlocale(LC_ALL, name)) return;
-    std::filesystem::path dir = OstravinTest::ScratchDir() / "locales";
-    std::filesystem::create_directories(dir);
-    std::string command =
-        "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-    (void)std::system(command.c_str());
-    setenv("LOCPATH", dir.c_str(), 1);
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") && *localeconv()->decimal_point == ',') return;
     std::cout << "[ NOTE     ] no C locale with a decimal comma: the C++ locale only\n";
   }
   std::string Text(const char* inName) {
