@@ -1,8 +1,8 @@
 // File handlers: the library's smart handlers for media files, and a handler of our own for
 // ".xmp" sidecars (which the library does not open). Writes that replace a file (sidecars
 // always, media files on a safe update) go to a copy beside it that is renamed over it, so that
-// a crash leaves the old file or the new one; the file's mode is kept and a symbolic link keeps
-// pointing at the updated file.
+// a crash leaves the old file or the new one. Whichever way a file is written, its mode is kept
+// and a symbolic link keeps pointing at the updated file.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +24,8 @@ struct __XMPFiles__ {
   XMP_FileFormat mFormat = XMPToolkit::kUnknownFileFormat;
   XMP_OptionBits mHandlerFlags = 0;
   XmpFilePtr mFile = nullptr;  // the library's handler; null for a sidecar
+  std::string mRealPath;       // the file the handler has open, links resolved
+  struct stat mOpenedInfo {};  // that file when it was opened
   std::string mSidecarBytes;   // the sidecar as it was read
   XmpPtr mPending = nullptr;   // a copy of the XMP put since opening
 };
@@ -220,6 +222,21 @@ void SafeUpdate(__XMPFiles__* inFiles) {
   replacement.Commit();
 }
 
+// A handler that rewrote the file made a new one with the default mode and the writer as
+// owner: give it those of the file it replaced.
+void KeepModeOfRewrittenFile(__XMPFiles__* inFiles) {
+  struct stat now {};
+  const struct stat& before = inFiles->mOpenedInfo;
+  if (stat(inFiles->mRealPath.c_str(), &now) != 0 || now.st_ino == before.st_ino) return;
+  if (chmod(inFiles->mRealPath.c_str(), before.st_mode & 07777) != 0) {
+    // Best effort, as for any file this process writes.
+  }
+  if ((now.st_uid != before.st_uid || now.st_gid != before.st_gid) &&
+      chown(inFiles->mRealPath.c_str(), before.st_uid, before.st_gid) != 0) {
+    // Only a privileged process may give a file away.
+  }
+}
+
 void Reset(__XMPFiles__* inFiles) {
   if (inFiles->mFile) xmp_files_free(inFiles->mFile);  // writes nothing
   if (inFiles->mPending) xmp_free(inFiles->mPending);
@@ -228,6 +245,8 @@ void Reset(__XMPFiles__* inFiles) {
   inFiles->mOpen = false;
   inFiles->mSidecar = false;
   inFiles->mPath.clear();
+  inFiles->mRealPath.clear();
+  inFiles->mOpenedInfo = {};
   inFiles->mSidecarBytes.clear();
   inFiles->mOpenFlags = 0;
   inFiles->mFormat = kUnknownFileFormat;
@@ -282,11 +301,17 @@ bool OpenSidecar(__XMPFiles__* inFiles, const char* inPath, XMP_OptionBits inOpe
   return true;
 }
 
+// A handler that must rewrite a file writes a new one and renames it over the path it was
+// given: it is given the linked-to file, so that a link keeps pointing at the updated file.
 bool OpenMediaFile(__XMPFiles__* inFiles, const char* inPath, XMP_OptionBits inOpenFlags) {
-  if ((inOpenFlags & kOpenForUpdate) && !ProbeForUpdate(inPath, inOpenFlags)) return false;
+  char resolved[PATH_MAX];
+  if (!realpath(inPath, resolved) || stat(resolved, &inFiles->mOpenedInfo) != 0) return false;
+  inFiles->mRealPath = resolved;
+  const char* path = inFiles->mRealPath.c_str();
+  if ((inOpenFlags & kOpenForUpdate) && !ProbeForUpdate(path, inOpenFlags)) return false;
   XmpFilePtr file = xmp_files_new();
   if (!file) RaiseLibraryError(kErrNoMemory);
-  if (!xmp_files_open(file, inPath, XmpOpenFileOptions(inOpenFlags))) {
+  if (!xmp_files_open(file, path, XmpOpenFileOptions(inOpenFlags))) {
     int error = xmp_get_error();
     xmp_files_free(file);
     if (error != 0) Raise(error < 0 ? -error : error);
@@ -396,6 +421,7 @@ void Files_CloseFile(__XMPFiles__* inFiles, XMP_OptionBits inCloseFlags, ResultR
       bool closed = xmp_files_close(file, XMP_CLOSE_NOOPTION);
       int error = closed ? 0 : xmp_get_error();
       xmp_files_free(file);
+      if (inFiles->mPending) KeepModeOfRewrittenFile(inFiles);
       if (!closed) Raise(error < 0 ? -error : kErrFileIO);
     }
   });

@@ -117,26 +117,31 @@ TEST_F(TXMPFilesTest, WrittenXMPReadsBackAndTheFileStaysValid) {
   }
 }
 
-TEST_F(TXMPFilesTest, SafeUpdateReplacesTheFileKeepingModeAndLinks) {
-  for (const Format& format : kFormats) {
-    SCOPED_TRACE(format.name);
-    fs::path real = Make(format, "real");
-    fs::path link = mDir / ("link"s + format.extension);
-    fs::create_symlink(real.filename(), link);
-    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
-    struct stat before {};
-    ASSERT_EQ(stat(real.c_str(), &before), 0);
+TEST_F(TXMPFilesTest, UpdatesKeepModeAndLinks) {
+  // Handlers that must rewrite a file (JPEG, PNG) replace it even without a safe update.
+  for (XMP_OptionBits closeFlags : {XMP_OptionBits(0), XMPToolkit::kCloseSafeUpdate}) {
+    for (const Format& format : kFormats) {
+      SCOPED_TRACE(std::string(format.name) + (closeFlags ? " safe" : " in place"));
+      fs::path real = Make(format, "real");
+      fs::path link = mDir / ("link"s + format.extension);
+      fs::create_symlink(real.filename(), link);
+      ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+      struct stat before {};
+      ASSERT_EQ(stat(real.c_str(), &before), 0);
 
-    Write(link, "Safe Tool", XMPToolkit::kCloseSafeUpdate);
-    EXPECT_TRUE(fs::is_symlink(link));
-    struct stat after {};
-    ASSERT_EQ(stat(real.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode & 07777, 0640u);
-    EXPECT_NE(after.st_ino, before.st_ino);  // a new file took its place
-    ExpectWritten(real, "Safe Tool");
-    EXPECT_EQ(format.check(ReadBytes(real)), "");
-    fs::remove(link);
-    fs::remove(real);
+      Write(link, "Kept Tool", closeFlags);
+      EXPECT_TRUE(fs::is_symlink(link));
+      struct stat after {};
+      ASSERT_EQ(stat(real.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode & 07777, 0640u);
+      if (closeFlags) {
+        EXPECT_NE(after.st_ino, before.st_ino);  // a new file took its place
+      }
+      ExpectWritten(real, "Kept Tool");
+      EXPECT_EQ(format.check(ReadBytes(real)), "");
+      fs::remove(link);
+      fs::remove(real);
+    }
   }
   EXPECT_TRUE(fs::is_empty(mDir));  // no copy left behind
 }
