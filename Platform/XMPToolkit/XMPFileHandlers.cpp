@@ -1,0 +1,522 @@
+// File handlers: the library's smart handlers for media files, and a handler of our own for
+// ".xmp" sidecars (which the library does not open). Writes that replace a file (sidecars
+// always, media files on a safe update) go to a copy beside it that is renamed over it, so that
+// a crash leaves the old file or the new one. Whichever way a file is written, its mode is kept
+// and a symbolic link keeps pointing at the updated file.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string_view>
+
+#include "XMPToolkit/XMPToolkitInternal.h"
+
+struct __XMPFiles__ {
+  std::atomic<int32_t> mRefs{1};
+  bool mOpen = false;
+  bool mSidecar = false;
+  std::string mPath;
+  XMP_OptionBits mOpenFlags = 0;
+  XMP_FileFormat mFormat = XMPToolkit::kUnknownFileFormat;
+  XMP_OptionBits mHandlerFlags = 0;
+  XmpFilePtr mFile = nullptr;  // the library's handler; null for a sidecar
+  std::string mRealPath;       // the file the handler has open, links resolved
+  struct stat mOpenedInfo {};  // that file when it was opened
+  std::string mSidecarBytes;   // the sidecar as it was read
+  XmpPtr mPending = nullptr;   // a copy of the XMP put since opening
+};
+
+namespace XMPToolkit {
+
+using namespace Internal;
+
+namespace {
+
+constexpr XMP_OptionBits kSidecarHandlerFlags = kHandlerCanInjectXMP | kHandlerCanExpand |
+                                                kHandlerCanRewrite | kHandlerAllowsOnlyXMP |
+                                                kHandlerAllowSafeUpdate;
+constexpr size_t kMaxSidecarBytes = size_t(64) << 20;
+
+// The library answers combinations of flags that its enum types cannot hold: they are
+// received into plain numbers and never read through the enum.
+template <class Enum>
+Enum* AsLibraryEnum(uint32_t* inNumber) {
+  static_assert(sizeof(Enum) == sizeof(uint32_t));
+  return reinterpret_cast<Enum*>(inNumber);
+}
+
+bool IsSidecarPath(std::string_view inPath) {
+  if (inPath.size() < 4) return false;
+  std::string_view ext = inPath.substr(inPath.size() - 4);
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  return ext[0] == '.' && lower(ext[1]) == 'x' && lower(ext[2]) == 'm' && lower(ext[3]) == 'p';
+}
+
+bool IsRegularFile(const char* inPath) {
+  struct stat info {};
+  return stat(inPath, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+__XMPFiles__* RequireFilesObject(__XMPFiles__* inFiles) {
+  if (!inFiles) Raise(kErrBadObject, "Null file object");
+  return inFiles;
+}
+
+std::string ReadSidecar(const std::string& inPath) {
+  int fd = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Raise(kErrFileIO, "Cannot open the sidecar file");
+  std::string bytes;
+  struct stat info {};
+  bool ok =
+      fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && uint64_t(info.st_size) <= kMaxSidecarBytes;
+  char buffer[65536];
+  while (ok) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    bytes.append(buffer, size_t(got));
+    ok = bytes.size() <= kMaxSidecarBytes;
+  }
+  close(fd);
+  if (!ok) Raise(kErrFileIO, "Cannot read the sidecar file");
+  return bytes;
+}
+
+// Some handlers answer a packet that does not parse as a file without XMP; it is an error
+// all the same, or an update would overwrite metadata that is only damaged.
+void RequireRawPacketParses(XmpFilePtr inFile) {
+  LibString raw;
+  XmpPacketInfo info{};
+  if (xmp_files_get_xmp_xmpstring(inFile, raw.Get(), &info) && xmp_string_len(raw.Get()) > 0)
+    xmp_free(ParseTree(raw.Text()));
+}
+
+bool WriteAll(int inFd, const char* inData, size_t inSize) {
+  while (inSize > 0) {
+    ssize_t put = write(inFd, inData, inSize);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    inData += put;
+    inSize -= size_t(put);
+  }
+  return true;
+}
+
+// A new file beside the one it will replace, removed unless committed. Its writer may itself
+// replace it (a handler that rewrites a file does), so mode, owner and flushing apply to
+// whatever file has its name at commit.
+class ReplacementFile {
+ public:
+  explicit ReplacementFile(const std::string& inPath) {
+    char resolved[PATH_MAX];
+    if (!realpath(inPath.c_str(), resolved)) Raise(kErrFileIO, "Cannot resolve the file path");
+    mTarget = resolved;
+    if (stat(mTarget.c_str(), &mTargetInfo) != 0) Raise(kErrFileIO, "Cannot read the file");
+    size_t slash = mTarget.rfind('/');
+    std::string name = mTarget.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    // The copy keeps the extension: handlers choose by it.
+    std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+    mPath = mTarget.substr(0, slash + 1) + "." + name + "-XXXXXX" + ext;
+    mFd = mkstemps(mPath.data(), int(ext.size()));
+    if (mFd < 0) Raise(kErrFilePermission, "Cannot create a file beside the file");
+  }
+  ~ReplacementFile() {
+    CloseFd();
+    if (!mCommitted) unlink(mPath.c_str());
+  }
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  const std::string& Path() const { return mPath; }
+  const std::string& Target() const { return mTarget; }
+  int Fd() const { return mFd; }
+  void CloseFd() {
+    if (mFd >= 0) close(mFd);
+    mFd = -1;
+  }
+
+  void Commit() {
+    CloseFd();
+    int fd = open(mPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Raise(kErrFileIO, "Cannot reopen the new file");
+    if (fchmod(fd, mTargetInfo.st_mode & 07777) != 0) {
+      // Keeping the mode is best effort where the file system refuses it.
+    }
+    if (fchown(fd, mTargetInfo.st_uid, mTargetInfo.st_gid) != 0) {
+      // Only a privileged process may give a file away; others keep their own.
+    }
+    bool flushed = fsync(fd) == 0;
+    close(fd);
+    if (!flushed) Raise(kErrFileIO, "Cannot flush the file");
+    if (rename(mPath.c_str(), mTarget.c_str()) != 0) Raise(kErrFileIO, "Cannot replace the file");
+    mCommitted = true;
+    std::string dir = mTarget.substr(0, mTarget.rfind('/') + 1);
+    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+      (void)fsync(dirFd);
+      close(dirFd);
+    }
+  }
+
+ private:
+  std::string mTarget;
+  struct stat mTargetInfo {};
+  std::string mPath;
+  int mFd = -1;
+  bool mCommitted = false;
+};
+
+void CopyInto(const std::string& inSource, int inFd) {
+  int source = open(inSource.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source < 0) Raise(kErrFileIO, "Cannot read the file");
+  char buffer[1 << 16];
+  bool ok = true;
+  for (;;) {
+    ssize_t got = read(source, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    if (!WriteAll(inFd, buffer, size_t(got))) {
+      ok = false;
+      break;
+    }
+  }
+  close(source);
+  if (!ok) Raise(kErrFileIO, "Cannot copy the file");
+}
+
+void WriteSidecar(__XMPFiles__* inFiles) {
+  LibString packet;
+  if (!xmp_serialize(inFiles->mPending, packet.Get(), XMP_SERIAL_OMITPACKETWRAPPER, 0))
+    RaiseLibraryError(107);
+  std::string bytes = packet.Text();
+  ReplacementFile replacement(inFiles->mPath);
+  if (!WriteAll(replacement.Fd(), bytes.data(), bytes.size()))
+    Raise(kErrFileIO, "Cannot write the sidecar file");
+  replacement.Commit();
+}
+
+// The library updates a copy in place; the copy then replaces the file.
+void SafeUpdate(__XMPFiles__* inFiles) {
+  ReplacementFile replacement(inFiles->mPath);
+  CopyInto(replacement.Target(), replacement.Fd());
+  replacement.CloseFd();
+  XmpFilePtr copy = xmp_files_new();
+  if (!copy) RaiseLibraryError(kErrNoMemory);
+  bool ok =
+      xmp_files_open(copy, replacement.Path().c_str(), XmpOpenFileOptions(inFiles->mOpenFlags)) &&
+      xmp_files_put_xmp(copy, inFiles->mPending) && xmp_files_close(copy, XMP_CLOSE_NOOPTION);
+  int error = ok ? 0 : xmp_get_error();
+  xmp_files_free(copy);
+  if (!ok) Raise(error < 0 ? -error : kErrBadFileFormat);
+  replacement.Commit();
+}
+
+// A handler that rewrote the file made a new one with the default mode and the writer as
+// owner: give it those of the file it replaced.
+void KeepModeOfRewrittenFile(__XMPFiles__* inFiles) {
+  struct stat now {};
+  const struct stat& before = inFiles->mOpenedInfo;
+  if (stat(inFiles->mRealPath.c_str(), &now) != 0 || now.st_ino == before.st_ino) return;
+  if (chmod(inFiles->mRealPath.c_str(), before.st_mode & 07777) != 0) {
+    // Best effort, as for any file this process writes.
+  }
+  if ((now.st_uid != before.st_uid || now.st_gid != before.st_gid) &&
+      chown(inFiles->mRealPath.c_str(), before.st_uid, before.st_gid) != 0) {
+    // Only a privileged process may give a file away.
+  }
+}
+
+void Reset(__XMPFiles__* inFiles) {
+  if (inFiles->mFile) xmp_files_free(inFiles->mFile);  // writes nothing
+  if (inFiles->mPending) xmp_free(inFiles->mPending);
+  inFiles->mFile = nullptr;
+  inFiles->mPending = nullptr;
+  inFiles->mOpen = false;
+  inFiles->mSidecar = false;
+  inFiles->mPath.clear();
+  inFiles->mRealPath.clear();
+  inFiles->mOpenedInfo = {};
+  inFiles->mSidecarBytes.clear();
+  inFiles->mOpenFlags = 0;
+  inFiles->mFormat = kUnknownFileFormat;
+  inFiles->mHandlerFlags = 0;
+}
+
+XMP_FileFormat CheckFormat(const char* inPath) {
+  if (IsSidecarPath(inPath))
+    return IsRegularFile(inPath) ? kXMPSidecarFileFormat : kUnknownFileFormat;
+  return XMP_FileFormat(xmp_files_check_file_format(inPath));
+}
+
+// Before a file is opened for update it must read: a file the handler cannot read is not
+// written, nor one whose XMP does not parse (its metadata would be lost), unless asked to repair.
+bool ProbeForUpdate(const char* inPath, XMP_OptionBits inOpenFlags) {
+  XmpFilePtr probe = xmp_files_new();
+  if (!probe) RaiseLibraryError(kErrNoMemory);
+  XMP_OptionBits readFlags = (inOpenFlags & ~(kOpenForUpdate | kOpenRepairFile)) | kOpenForRead;
+  if (!xmp_files_open(probe, inPath, XmpOpenFileOptions(readFlags))) {
+    int error = xmp_get_error();
+    xmp_files_free(probe);
+    if (error != 0) Raise(error < 0 ? -error : error);
+    return false;
+  }
+  try {
+    if (!(inOpenFlags & kOpenRepairFile)) {
+      XmpPtr present = xmp_new_empty();
+      if (!present) RaiseLibraryError(kErrNoMemory);
+      bool found = xmp_files_get_xmp(probe, present);
+      int error = found ? 0 : xmp_get_error();
+      xmp_free(present);
+      if (error != 0) Raise(error < 0 ? -error : error);
+      RequireRawPacketParses(probe);
+    }
+  } catch (...) {
+    xmp_files_free(probe);
+    throw;
+  }
+  xmp_files_free(probe);
+  return true;
+}
+
+bool OpenSidecar(__XMPFiles__* inFiles, const char* inPath, XMP_OptionBits inOpenFlags) {
+  if (!IsRegularFile(inPath)) return false;
+  std::string bytes = ReadSidecar(inPath);
+  if ((inOpenFlags & kOpenForUpdate) && !(inOpenFlags & kOpenRepairFile) && !bytes.empty())
+    xmp_free(ParseTree(bytes));
+  inFiles->mSidecar = true;
+  inFiles->mSidecarBytes = std::move(bytes);
+  inFiles->mFormat = kXMPSidecarFileFormat;
+  inFiles->mHandlerFlags = kSidecarHandlerFlags;
+  return true;
+}
+
+// A handler that must rewrite a file writes a new one and renames it over the path it was
+// given: it is given the linked-to file, so that a link keeps pointing at the updated file.
+bool OpenMediaFile(__XMPFiles__* inFiles, const char* inPath, XMP_OptionBits inOpenFlags) {
+  char resolved[PATH_MAX];
+  if (!realpath(inPath, resolved) || stat(resolved, &inFiles->mOpenedInfo) != 0) return false;
+  inFiles->mRealPath = resolved;
+  const char* path = inFiles->mRealPath.c_str();
+  if ((inOpenFlags & kOpenForUpdate) && !ProbeForUpdate(path, inOpenFlags)) return false;
+  XmpFilePtr file = xmp_files_new();
+  if (!file) RaiseLibraryError(kErrNoMemory);
+  if (!xmp_files_open(file, path, XmpOpenFileOptions(inOpenFlags))) {
+    int error = xmp_get_error();
+    xmp_files_free(file);
+    if (error != 0) Raise(error < 0 ? -error : error);
+    return false;
+  }
+  uint32_t format = kUnknownFileFormat, handlerFlags = 0;
+  if (xmp_files_get_file_info(file, nullptr, nullptr, AsLibraryEnum<XmpFileType>(&format),
+                              AsLibraryEnum<XmpFileFormatOptions>(&handlerFlags))) {
+    inFiles->mFormat = format;
+    inFiles->mHandlerFlags = handlerFlags;
+  }
+  inFiles->mFile = file;
+  return true;
+}
+
+}  // namespace
+
+void Files_CheckFileFormat(XMP_StringPtr inPath, ResultRecord* outResult) {
+  Run("Files_CheckFileFormat", inPath, outResult, [&] {
+    RequireFiles();
+    RequireNonEmpty(inPath);
+    outResult->mInt32Result = CheckFormat(inPath);
+  });
+}
+
+void Files_GetFormatInfo(XMP_FileFormat inFormat, XMP_OptionBits* outHandlerFlags,
+                         ResultRecord* outResult) {
+  Run("Files_GetFormatInfo", nullptr, outResult, [&] {
+    RequireFiles();
+    outResult->mInt32Result = 0;
+    XMP_OptionBits flags = 0;
+    if (inFormat == kXMPSidecarFileFormat) {
+      flags = kSidecarHandlerFlags;
+    } else {
+      if (inFormat == kUnknownFileFormat) return;
+      if (!xmp_files_get_format_info(XmpFileType(inFormat),
+                                     AsLibraryEnum<XmpFileFormatOptions>(&flags)))
+        return;
+    }
+    if (outHandlerFlags) *outHandlerFlags = flags;
+    outResult->mInt32Result = 1;
+  });
+}
+
+void Files_Create(ResultRecord* outResult) {
+  Run("Files_Create", nullptr, outResult, [&] {
+    RequireFiles();
+    auto files = std::make_unique<__XMPFiles__>();
+    HandOut(std::move(files), outResult);
+  });
+}
+
+void Files_IncrementRef(__XMPFiles__* inFiles, ResultRecord*) {
+  Notify("Files_IncrementRef", nullptr);
+  AddRef(inFiles);
+}
+
+void Files_DecrementRef(__XMPFiles__* inFiles, ResultRecord*) {
+  Notify("Files_DecrementRef", nullptr);
+  DropRef(inFiles, [](__XMPFiles__* files) { Reset(files); });
+}
+
+void Files_Unlock(__XMPFiles__*, ResultRecord*) {
+  Notify("Files_Unlock", nullptr);
+  ReleaseHeld();
+}
+
+void Files_OpenFile(__XMPFiles__* inFiles, XMP_StringPtr inPath, XMP_FileFormat inFormat,
+                    XMP_OptionBits inOpenFlags, ResultRecord* outResult) {
+  Run("Files_OpenFile", inPath, outResult, [&] {
+    RequireFiles();
+    RequireFilesObject(inFiles);
+    if (inFiles->mOpen) Raise(kErrBadParam, "The file object already has a file open");
+    RequireNonEmpty(inPath);
+    outResult->mInt32Result = 0;
+    if (inFormat != kUnknownFileFormat && CheckFormat(inPath) != inFormat) return;
+    bool opened = IsSidecarPath(inPath) ? OpenSidecar(inFiles, inPath, inOpenFlags)
+                                        : OpenMediaFile(inFiles, inPath, inOpenFlags);
+    if (!opened) {
+      Reset(inFiles);
+      return;
+    }
+    inFiles->mOpen = true;
+    inFiles->mPath = inPath;
+    inFiles->mOpenFlags = inOpenFlags;
+    outResult->mInt32Result = 1;
+  });
+}
+
+void Files_CloseFile(__XMPFiles__* inFiles, XMP_OptionBits inCloseFlags, ResultRecord* outResult) {
+  std::string path = inFiles ? inFiles->mPath : std::string();
+  Run("Files_CloseFile", inFiles && inFiles->mOpen ? path.c_str() : nullptr, outResult, [&] {
+    RequireFilesObject(inFiles);
+    if (!inFiles->mOpen) return;
+    // Whatever happens, the object is closed afterwards.
+    struct Closer {
+      __XMPFiles__* mFiles;
+      ~Closer() { Reset(mFiles); }
+    } closer{inFiles};
+    if (inFiles->mSidecar) {
+      if (inFiles->mPending) WriteSidecar(inFiles);
+    } else if (inFiles->mPending && (inCloseFlags & kCloseSafeUpdate)) {
+      SafeUpdate(inFiles);
+    } else {
+      XmpFilePtr file = inFiles->mFile;
+      inFiles->mFile = nullptr;
+      bool closed = xmp_files_close(file, XMP_CLOSE_NOOPTION);
+      int error = closed ? 0 : xmp_get_error();
+      xmp_files_free(file);
+      if (inFiles->mPending) KeepModeOfRewrittenFile(inFiles);
+      if (!closed) Raise(error < 0 ? -error : kErrFileIO);
+    }
+  });
+}
+
+void Files_GetFileInfo(__XMPFiles__* inFiles, XMP_StringPtr* outPath, XMP_StringLen* outLength,
+                       XMP_OptionBits* outOpenFlags, XMP_FileFormat* outFormat,
+                       XMP_OptionBits* outHandlerFlags, ResultRecord* outResult) {
+  Run("Files_GetFileInfo", nullptr, outResult, [&] {
+    RequireFilesObject(inFiles);
+    outResult->mInt32Result = 0;
+    if (!inFiles->mOpen) return;
+    const char* held = Hold(inFiles->mPath, outLength);
+    if (outPath) *outPath = held;
+    if (outOpenFlags) *outOpenFlags = inFiles->mOpenFlags;
+    if (outFormat) *outFormat = inFiles->mFormat;
+    if (outHandlerFlags) *outHandlerFlags = inFiles->mHandlerFlags;
+    outResult->mInt32Result = 1;
+  });
+}
+
+void Files_GetXMP(__XMPFiles__* inFiles, __XMPMeta__* inMeta, XMP_StringPtr* outPacket,
+                  XMP_StringLen* outLength, XMP_PacketInfo* outPacketInfo,
+                  ResultRecord* outResult) {
+  std::string path = inFiles ? inFiles->mPath : std::string();
+  Run("Files_GetXMP", inFiles && inFiles->mOpen ? path.c_str() : nullptr, outResult, [&] {
+    RequireFilesObject(inFiles);
+    if (inMeta) RequireMeta(inMeta);
+    outResult->mInt32Result = 0;
+    if (!inFiles->mOpen) return;
+    XMP_PacketInfo info;
+    std::string packet;
+    if (inFiles->mSidecar) {
+      if (inFiles->mSidecarBytes.empty()) return;
+      XmpPtr parsed = ParseTree(inFiles->mSidecarBytes);
+      if (inMeta)
+        ReplaceTree(inMeta, parsed);
+      else
+        xmp_free(parsed);
+      packet = inFiles->mSidecarBytes;
+      info.offset = 0;
+      info.length = int32_t(packet.size());
+      info.writeable = true;
+      info.hasWrapper = packet.find("<?xpacket") != std::string::npos;
+    } else {
+      XmpPtr tree = NewTree();
+      bool found = xmp_files_get_xmp(inFiles->mFile, tree);
+      int error = found ? 0 : xmp_get_error();
+      try {
+        if (error != 0) Raise(error < 0 ? -error : error);
+        RequireRawPacketParses(inFiles->mFile);
+      } catch (...) {
+        xmp_free(tree);
+        throw;
+      }
+      if (!found) {
+        xmp_free(tree);
+        return;
+      }
+      if (inMeta)
+        ReplaceTree(inMeta, tree);
+      else
+        xmp_free(tree);
+      LibString raw;
+      XmpPacketInfo rawInfo{};
+      if (xmp_files_get_xmp_xmpstring(inFiles->mFile, raw.Get(), &rawInfo)) {
+        packet = raw.Text();
+        info.offset = rawInfo.offset;
+        info.length = rawInfo.length;
+        info.padSize = rawInfo.padSize;
+        info.charForm = rawInfo.charForm;
+        info.writeable = rawInfo.writeable;
+        info.hasWrapper = rawInfo.hasWrapper;
+      }
+    }
+    const char* held = Hold(std::move(packet), outLength);
+    if (outPacket) *outPacket = held;
+    if (outPacketInfo) *outPacketInfo = info;
+    outResult->mInt32Result = 1;
+  });
+}
+
+void Files_PutXMP(__XMPFiles__* inFiles, __XMPMeta__* inMeta, ResultRecord* outResult) {
+  std::string path = inFiles ? inFiles->mPath : std::string();
+  Run("Files_PutXMP", inFiles && inFiles->mOpen ? path.c_str() : nullptr, outResult, [&] {
+    RequireFilesObject(inFiles);
+    RequireMeta(inMeta);
+    if (!inFiles->mOpen || !(inFiles->mOpenFlags & kOpenForUpdate))
+      Raise(kErrBadParam, "The file is not open for update");
+    if (!inFiles->mSidecar && !xmp_files_put_xmp(inFiles->mFile, inMeta->mXmp)) RaiseLibraryError();
+    XmpPtr copy = xmp_copy(inMeta->mXmp);
+    if (!copy) RaiseLibraryError(kErrNoMemory);
+    if (inFiles->mPending) xmp_free(inFiles->mPending);
+    inFiles->mPending = copy;
+  });
+}
+
+}  // namespace XMPToolkit

@@ -1,0 +1,61 @@
+#include "Metadata/XMPStartup.h"
+
+#include <mutex>
+
+#include "Metadata/TXMPDocOps.h"
+#include "Metadata/TXMPFiles.h"
+
+namespace ML {
+
+const char kXMP_NS_CreatorAtom[] = "http://ns.ostravin.org/creatorAtom/1.0/";
+
+namespace Ostravin {
+namespace {
+
+struct XMPFlags {
+  std::mutex mLock;
+  bool mCore = false;
+  bool mFileHandlers = false;
+};
+
+XMPFlags& Flags() {
+  static XMPFlags sFlags;
+  return sFlags;
+}
+
+}  // namespace
+
+void InitializeXMPToolkit(const Pilvart::UTF16String& inAppName,
+                          const Pilvart::UTF16String& inAppVersion) {
+  XMPFlags& flags = Flags();
+  std::lock_guard<std::mutex> lock(flags.mLock);
+  if (flags.mCore) return;
+  if (!SXMPMeta::Initialize()) return;
+  flags.mCore = true;
+  if (SXMPFiles::Initialize(0)) flags.mFileHandlers = true;
+  SXMPMeta::RegisterNamespace(kXMP_NS_CreatorAtom, "creatorAtom", nullptr);
+  Pilvart::UTF16String appText = u"Velquist " + inAppName + u" " + inAppVersion;
+  SXMPDocOps::SetAppName(Pilvart::UTF16to8(appText).c_str());
+}
+
+void TerminateXMPToolkit() {
+  XMPFlags& flags = Flags();
+  std::lock_guard<std::mutex> lock(flags.mLock);
+  if (flags.mCore) SXMPMeta::Terminate();
+  if (flags.mFileHandlers) SXMPFiles::Terminate();
+  flags.mCore = false;
+  flags.mFileHandlers = false;
+}
+
+bool IsXMPCoreInitialized() {
+  std::lock_guard<std::mutex> lock(Flags().mLock);
+  return Flags().mCore;
+}
+
+bool AreXMPFileHandlersInitialized() {
+  std::lock_guard<std::mutex> lock(Flags().mLock);
+  return Flags().mFileHandlers;
+}
+
+}  // namespace Ostravin
+}  // namespace ML
