@@ -33,4 +33,6 @@ void Importer::RemoveFromImporterPool(const Pilvart::UTF16String& inPath) {
 
 ZNK::Guid GetImporterImplementationID() { return Importer::kIID; }
 
+void Importer::RunDeferredIndexing(int32_t) {}
+
 }  // namespace ML

@@ -26,6 +26,10 @@ class Importer : public BE::IMediaInfo, public ZNK::IWeakReferenceCapable, publi
   int32_t GetUniqueID() override;
   void SetUniqueID(int32_t inUniqueID);
 
+  // Background indexing of one stream for a plug-in that asked for it; runs on the
+  // deferred-media-processing queue. The base indexes nothing.
+  virtual void RunDeferredIndexing(int32_t inStreamIndex);
+
   // Translations between plug-in error numbers and result codes (exported as free functions
   // in Importer/ResultCodes.h for host applications).
   static std::int32_t ImporterErrorToZNKResult(std::int32_t inImporterError) {

@@ -62,3 +62,45 @@ TEST(ImporterDeferredProcessing, QueueIsTheFoundationQueue) {
 }
 
 }  // namespace
+
+#include "Importer/ImporterDeferredProcessingRequest.h"
+#include "Support/StubImporter.h"
+
+namespace {
+
+TEST(ImporterDeferredProcessingRequest, RunsTheImportersIndexingForItsStream) {
+  DP::Startup();
+  auto importer = OstravinTest::StubImporter::Create(u"/media/clip.mov");
+  std::vector<int32_t> runs;
+  importer->SetOnDeferredIndexing([&](int32_t inIndex) { runs.push_back(inIndex); });
+  auto request = ML::ImporterDeferredProcessingRequest::Create();
+  request->SetTarget(importer->GetWeakReference(), 3);
+  request->Process();
+  EXPECT_EQ(runs, std::vector<int32_t>{3});
+}
+
+TEST(ImporterDeferredProcessingRequest, NeverKeepsItsImporterAliveAndSkipsAGoneOne) {
+  DP::Startup();
+  auto request = ML::ImporterDeferredProcessingRequest::Create();
+  {
+    auto importer = OstravinTest::StubImporter::Create(u"/media/clip.mov");
+    request->SetTarget(importer->GetWeakReference(), 0);
+  }
+  EXPECT_EQ(OstravinTest::StubImporter::LiveCount(), 0);
+  request->Process();  // nothing to run, and idleness is still told
+  DP::Shutdown();
+}
+
+TEST(ImporterDeferredProcessingRequest, AfterShutdownDoesNotTouchTheImporter) {
+  DP::Startup();
+  auto importer = OstravinTest::StubImporter::Create(u"/media/clip.mov");
+  bool ran = false;
+  importer->SetOnDeferredIndexing([&](int32_t) { ran = true; });
+  auto request = ML::ImporterDeferredProcessingRequest::Create();
+  request->SetTarget(importer->GetWeakReference(), 1);
+  DP::Shutdown();
+  request->Process();
+  EXPECT_FALSE(ran);
+}
+
+}  // namespace

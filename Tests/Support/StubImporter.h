@@ -41,6 +41,13 @@ class StubImporter final : public ML::Importer, public ZNK::BrokeredReferenceCou
   void SetOnQuery(std::function<void(const ZNK::Guid&)> inHook) { mOnQuery = std::move(inHook); }
   // Called first thing in the destructor.
   void SetOnDestroy(std::function<void()> inHook) { mOnDestroy = std::move(inHook); }
+  // Called for each deferred-indexing run, with the stream index.
+  void SetOnDeferredIndexing(std::function<void(int32_t)> inHook) {
+    mOnDeferredIndexing = std::move(inHook);
+  }
+  void RunDeferredIndexing(int32_t inStreamIndex) override {
+    if (mOnDeferredIndexing) mOnDeferredIndexing(inStreamIndex);
+  }
 
   // Stub importers alive in the process.
   static int LiveCount() { return sLive.load(); }
@@ -50,6 +57,7 @@ class StubImporter final : public ML::Importer, public ZNK::BrokeredReferenceCou
   Options mOptions;
   std::function<void(const ZNK::Guid&)> mOnQuery;
   std::function<void()> mOnDestroy;
+  std::function<void(int32_t)> mOnDeferredIndexing;
   static std::atomic<int> sLive;
 };
 
