@@ -1,7 +1,150 @@
 #include "Importer/Ostravin.h"
 
-namespace ML::Ostravin {
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "AudioSupport/AudioSupport.h"
+#include "DYM/ApplicationInfo.h"
+#include "Importer/ImporterDeferredProcessing.h"
+#include "Importer/ImporterPool.h"
+#include "Metadata/XMPStartup.h"
+#include "Pelluna/PellunaSupport.h"
+#include "Pilvart/CommandRegistry.h"
+#include "ZNK/ClassFactory.h"
+#include "ZNK/CriticalSection.h"
+#include "ZNK/StationRegistry.h"
+
+namespace ML {
+
+const char16_t kStationConformedAudio[] = u"ML.Station.ConformedAudio";
+const char16_t kStationRenderedAudioSource[] = u"ML.Station.RenderedAudioSource";
+const char16_t kStationImporterProcessNotification[] = u"ML.Station.ImporterProcessNotification";
+
+namespace Ostravin {
+namespace {
+
+const char16_t kPauseCommandName[] = u"ML.PauseConformation";
+const char16_t kPauseCommandHelp[] =
+    u"ML.PauseConformation <true/false> - true pauses audio conformation, false resumes it.";
+
+// Pauses or resumes audio conformation through the audio source queue's class.
+class PauseConformation : public Pilvart::console::Command {
+ public:
+  using Command::Command;
+  void Execute(const Pilvart::UTF16String& inArguments, Pilvart::UTF16OStream& inOutput) override {
+    ZNK::InterfaceRef<ZNKUnknown> queue = ZNK::CreateClassInstanceRef(kAudioSourceQueueClassID);
+    const bool pause = inArguments == u"true";
+    inOutput << (pause ? u"Pausing audio conformation" : u"Resuming audio conformation")
+             << Pilvart::EndLine;
+    // Until the audio source queue is registered there is nothing to pause.
+    if (!queue) throw ZNK::NullInterfaceException();
+  }
+};
+
+struct HostState {
+  ZNK::CriticalSection mLock;
+  int32_t mStartCount = 0;
+  ZNK::InterfaceRef<ImporterPool> mImporterPool;
+};
+
+HostState& Host() {
+  // Outlives static destruction: importers released at exit still reach the host.
+  static HostState* sHost = new HostState;
+  return *sHost;
+}
+
+std::atomic<bool> sSeparateProcess{false};
+std::atomic<void (*)()> sFrameCachingHook{nullptr};
+std::atomic<ReadMetadataFromPathFunction> sReadMetadataFunction{nullptr};
+
+const char16_t* const kStations[] = {kStationConformedAudio, kStationRenderedAudioSource,
+                                     kStationImporterProcessNotification};
+
+Pilvart::UTF16String ApplicationText(const std::string& inUTF8) {
+  return Pilvart::UTF8to16(inUTF8);
+}
+
+// The first-call work, step by step; each step that holds something registers its undo, so
+// a failure part-way leaves the host as it was before the call.
+void StartHost(HostState& ioHost) {
+  std::vector<std::function<void()>> undo;
+  try {
+    ioHost.mImporterPool = GetImporterPool();
+    undo.emplace_back([&ioHost] { ioHost.mImporterPool.Reset(); });
+
+    Pilvart::console::CommandRegistry::RegisterCommand(
+        kPauseCommandName, kPauseCommandHelp,
+        [](const Pilvart::UTF16String& inName, const Pilvart::UTF16String& inHelp) {
+          return new PauseConformation(inName, inHelp);
+        });
+
+    for (const char16_t* station : kStations) {
+      ZNK::StationRegistry::RegisterStation(station);
+      undo.emplace_back([station] { ZNK::StationRegistry::DisposeStation(station); });
+    }
+
+    ImporterDeferredProcessing::Startup();
+    undo.emplace_back([] { ImporterDeferredProcessing::Shutdown(); });
+
+    InitializeXMPToolkit(ApplicationText(DYM::GetApplicationName()),
+                         ApplicationText(DYM::GetApplicationVersion()));
+  } catch (...) {
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();
+    throw;
+  }
+}
+
+void StopHost(HostState& ioHost) {
+  ImporterDeferredProcessing::Shutdown();
+  ZNK::InterfaceRef<ImporterPool> pool = std::move(ioHost.mImporterPool);
+  pool.Reset();
+  TerminateXMPToolkit();
+  for (const char16_t* station : kStations) ZNK::StationRegistry::DisposeStation(station);
+}
+
+}  // namespace
 
 const char* GetVersionString() { return OSTRAVIN_VERSION; }
 
-}  // namespace ML::Ostravin
+int32_t Initialize() {
+  PellunaSupport::Initialize();
+  AudioSupport::Initialize();
+  HostState& host = Host();
+  ZNK::CriticalSectionLock lock(host.mLock, "Ostravin::Initialize");
+  if (host.mStartCount == 0) StartHost(host);
+  ++host.mStartCount;
+  return 0;
+}
+
+int32_t Shutdown() {
+  HostState& host = Host();
+  ZNK::CriticalSectionLock lock(host.mLock, "Ostravin::Shutdown");
+  // A Shutdown without its Initialize tears nothing down and must not leave the count below
+  // zero, or the next Initialize would skip the start-up.
+  if (host.mStartCount > 0 && --host.mStartCount == 0) StopHost(host);
+  PellunaSupport::Shutdown();
+  AudioSupport::Shutdown();
+  return 0;
+}
+
+int32_t GetStartCount() {
+  HostState& host = Host();
+  ZNK::CriticalSectionLock lock(host.mLock, "Ostravin::GetStartCount");
+  return host.mStartCount;
+}
+
+void SetLoadImportersInSeparateProcess() { sSeparateProcess.store(true); }
+bool GetLoadImportersInSeparateProcess() { return sSeparateProcess.load(); }
+
+void SetNotificationForImporterFrameCaching(void (*inHook)()) {
+  sFrameCachingHook.exchange(inHook);
+}
+void (*GetNotificationForImporterFrameCaching())() { return sFrameCachingHook.load(); }
+
+void SetReadMetadataFromPathFunction(ReadMetadataFromPathFunction inFunction) {
+  sReadMetadataFunction.store(inFunction);
+}
+
+}  // namespace Ostravin
+}  // namespace ML

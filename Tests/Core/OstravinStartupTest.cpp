@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "Importer/ImporterDeferredProcessing.h"
+#include "Importer/ImporterPool.h"
+#include "Importer/Ostravin.h"
+#include "Metadata/XMPStartup.h"
+#include "Metadata/XMP_Error.h"
+#include "Pelluna/PellunaSupport.h"
+#include "Pilvart/CommandRegistry.h"
+#include "XMPToolkit/XMPToolkit.h"
+#include "ZNK/StationRegistry.h"
+
+namespace {
+
+bool HostStarted() {
+  return ZNK::StationRegistry::IsStationRegistered(ML::kStationConformedAudio) &&
+         ZNK::StationRegistry::IsStationRegistered(ML::kStationImporterProcessNotification) &&
+         ML::Ostravin::IsXMPCoreInitialized() && !ML::ImporterDeferredProcessing::IsShutdown();
+}
+
+TEST(OstravinStartup, NestedCallsStartOnceAndStopAtTheLast) {
+  ML::Ostravin::Initialize();
+  ML::Ostravin::Initialize();
+  EXPECT_TRUE(HostStarted());
+  EXPECT_EQ(ML::PellunaSupport::GetInitializeCount(), 2);
+  ML::Ostravin::Shutdown();
+  EXPECT_TRUE(HostStarted());  // one start is still open
+  ML::Ostravin::Shutdown();
+  EXPECT_FALSE(ZNK::StationRegistry::IsStationRegistered(ML::kStationConformedAudio));
+  EXPECT_FALSE(ML::Ostravin::IsXMPCoreInitialized());
+  EXPECT_TRUE(ML::ImporterDeferredProcessing::IsShutdown());
+  EXPECT_EQ(ML::PellunaSupport::GetInitializeCount(), 0);
+  EXPECT_EQ(ML::Ostravin::GetStartCount(), 0);
+}
+
+TEST(OstravinStartup, FirstCallWorkRepeatsAfterAFullShutdown) {
+  ML::Ostravin::Initialize();
+  ML::Ostravin::Shutdown();
+  ML::Ostravin::Initialize();
+  EXPECT_TRUE(HostStarted());
+  EXPECT_TRUE(Pilvart::console::CommandRegistry::IsRegistered(u"ML.PauseConformation"));
+  ML::Ostravin::Shutdown();
+}
+
+TEST(OstravinStartup, UnbalancedShutdownDoesNotDisableTheNextStart) {
+  ML::Ostravin::Shutdown();
+  EXPECT_EQ(ML::Ostravin::GetStartCount(), 0);
+  ML::Ostravin::Initialize();
+  EXPECT_TRUE(HostStarted());
+  ML::Ostravin::Shutdown();
+}
+
+TEST(OstravinStartup, AFailurePartWayUndoesWhatWasDone) {
+  XMPToolkit::SetFaultHook(
+      [](const XMPToolkit::FaultContext& inContext) -> std::optional<XMPToolkit::Fault> {
+        if (std::string(inContext.mEntryPoint) == "Meta_Initialize")
+          return XMPToolkit::Fault{11, "injected"};
+        return std::nullopt;
+      });
+  EXPECT_THROW(ML::Ostravin::Initialize(), XMP_Error);
+  XMPToolkit::SetFaultHook({});
+  EXPECT_EQ(ML::Ostravin::GetStartCount(), 0);
+  EXPECT_FALSE(ZNK::StationRegistry::IsStationRegistered(ML::kStationConformedAudio));
+  // Retrying starts cleanly.
+  ML::Ostravin::Initialize();
+  EXPECT_TRUE(HostStarted());
+  ML::Ostravin::Shutdown();
+}
+
+TEST(OstravinStartup, PauseConformationCommandWritesItsLineFirst) {
+  ML::Ostravin::Initialize();
+  for (const char16_t* argument : {u"true", u"TRUE", u"false", u""}) {
+    Pilvart::UTF16OStringStream out;
+    // No audio source queue is registered yet: the command reports and then fails.
+    EXPECT_THROW(
+        Pilvart::console::CommandRegistry::RunCommand(u"ML.PauseConformation", argument, out),
+        ZNK::NullInterfaceException);
+    EXPECT_EQ(out.str(), std::u16string(argument) == u"true" ? u"Pausing audio conformation\n"
+                                                             : u"Resuming audio conformation\n");
+  }
+  ML::Ostravin::Shutdown();
+}
+
+TEST(OstravinStartup, HostFlagsAndHooks) {
+  EXPECT_FALSE(ML::Ostravin::GetLoadImportersInSeparateProcess());
+  ML::Ostravin::SetLoadImportersInSeparateProcess();
+  EXPECT_TRUE(ML::Ostravin::GetLoadImportersInSeparateProcess());
+  static int calls = 0;
+  ML::Ostravin::SetNotificationForImporterFrameCaching([] { ++calls; });
+  ML::Ostravin::GetNotificationForImporterFrameCaching()();
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
