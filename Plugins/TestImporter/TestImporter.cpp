@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <boost/locale/encoding_utf.hpp>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SDK/ImporterSDK.h"
@@ -278,6 +281,22 @@ std::int32_t QueryVersion7(const Script& inScript, void*, void*, LogLine&) {
   return inScript.version >= 7 ? kImporterAnswerVersion7 : kImporterErrorUnsupported;
 }
 
+std::string ToUTF8(const ImpUTF16Char* inText) {
+  std::u16string text;
+  // Paths from the host are NUL-terminated; stop at a bound all the same.
+  for (std::size_t i = 0; inText && inText[i] && i < 4096; ++i) text += inText[i];
+  return boost::locale::conv::utf_to_utf<char>(text);
+}
+
+std::int32_t ReattachAccelerator(const Script&, void* inP1, void*, LogLine& ioLine) {
+  auto* paths = static_cast<const ImpUTF16Char* const*>(inP1);
+  ioLine.AddPointer("paths", paths);
+  if (!paths) return kImporterErrorUnsupported;
+  ioLine.Add("source", ToUTF8(paths[0]));
+  ioLine.Add("destination", ToUTF8(paths[1]));
+  return kImporterErrorNone;
+}
+
 struct DispatchEntry {
   std::int32_t selector;
   Handler handler;
@@ -291,6 +310,7 @@ constexpr DispatchEntry kDispatch[] = {
     {kImporterSelectorQueryVersion7, QueryVersion7},
     {kImporterSelectorQueryVersion8, QueryVersion8},
     {kImporterSelectorGetSubTypeNames, GetSubTypeNames},
+    {kImporterSelectorReattachAccelerator, ReattachAccelerator},
 };
 
 Handler FindHandler(std::int32_t inSelector) {
@@ -388,6 +408,14 @@ using namespace TestImporter;
 extern "C" int32_t xImportEntry(int32_t inSelector, ImporterStandardParms* inStdParms,
                                 void* inParam1, void* inParam2) {
   State& state = GetState();
+  std::int32_t delayMs = 0;
+  {
+    std::lock_guard lock(state.mutex);
+    if (auto delay = state.script.delaysMs.find(inSelector); delay != state.script.delaysMs.end())
+      delayMs = delay->second;
+  }
+  // Outside the lock, so that calls of other threads go on meanwhile.
+  if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
   std::lock_guard lock(state.mutex);
   LogLine line;
   line.Add("selector", inSelector);

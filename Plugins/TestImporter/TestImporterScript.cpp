@@ -173,6 +173,13 @@ bool ApplyLine(const std::string& inKey, const std::string& inValue, Script& ioS
     ioScript.answers[selector] = number;
     return true;
   }
+  if (startsWith("delay.")) {
+    std::int32_t selector = 0;
+    if (!ParseNumber(inKey.substr(6), selector) || !ParseNumber(inValue, number) || number < 0)
+      return false;
+    ioScript.delaysMs[selector] = number;
+    return true;
+  }
   if (startsWith("throw.")) {
     std::int32_t selector = 0;
     if (!ParseNumber(inKey.substr(6), selector)) return false;

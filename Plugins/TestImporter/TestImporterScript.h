@@ -18,6 +18,7 @@
 //   answer.<selector> = n          the answer for a selector, after its handler ran
 //   answer.default = n             the answer for selectors without a handler (default 3)
 //   throw.<selector> = std | int   throw a std::runtime_error or an int from the entry
+//   delay.<selector> = ms          take this long to answer (to widen races in tests)
 // Numbers are decimal or 0x hex; a type may also be four characters, whose bytes in that
 // order are the little-endian 32-bit value.
 
@@ -58,6 +59,7 @@ struct Script {
   std::map<std::int32_t, std::int32_t> answers;
   std::int32_t defaultAnswer = 3;
   std::map<std::int32_t, ThrowKind> throws;
+  std::map<std::int32_t, std::int32_t> delaysMs;
 };
 
 // Applies the lines of inText to ioScript; 0, or the 1-based number of the first bad line

@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "Importer/IImporterModulePrivate.h"
+#include "Importer/IMediaModule.h"
+#include "Importer/ImporterPluginModuleFactory.h"
 #include "Importer/Ostravin.h"
+#include "PluginSupport/PluginDiscovery.h"
 
 namespace {
 
@@ -13,30 +17,107 @@ const char kUsage[] =
     "usage: ostravin COMMAND [ARGS...]\n"
     "\n"
     "commands:\n"
-    "  info        show the library version and the plug-in folders\n"
-    "  --version   print the version\n"
-    "  --help      print this text\n";
+    "  info                show the library version and the plug-in folders\n"
+    "  plugins [--rescan]  list the plug-ins found and their formats, from the registry\n"
+    "                      cache where it is current; --rescan loads every plug-in anew\n"
+    "  --version           print the version\n"
+    "  --help              print this text\n";
 
-std::vector<std::string> PluginFolders() {
-  std::vector<std::string> folders;
-  const char* setting = std::getenv("OSTRAVIN_PLUGIN_PATH");
-  std::string path = setting && *setting ? setting
-                                         : std::string(OSTRAVIN_BUILD_PLUGIN_DIR) + ":" +
-                                               OSTRAVIN_INSTALL_PLUGIN_DIR;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t colon = path.find(':', start);
-    if (colon == std::string::npos) colon = path.size();
-    if (colon > start) folders.push_back(path.substr(start, colon - start));
-    start = colon + 1;
-  }
-  return folders;
-}
+std::string UTF8(const Pilvart::UTF16String& inText) { return Pilvart::UTF16to8(inText); }
 
 int Info() {
   std::printf("ostravin %s (library %s)\n", OSTRAVIN_VERSION, ML::Ostravin::GetVersionString());
   std::printf("plug-in folders:\n");
-  for (const auto& f : PluginFolders()) std::printf("  %s\n", f.c_str());
+  for (const auto& folder : ML::PluginDiscovery::GetPluginFolders())
+    std::printf("  %s\n", UTF8(folder).c_str());
+  return 0;
+}
+
+// "'TEST' (1414743380)": the four characters of the code in memory order when they are
+// printable, then the number.
+std::string FileTypeText(int32_t inFileType) {
+  std::string chars;
+  for (int shift = 0; shift < 32; shift += 8) {
+    char c = char(uint32_t(inFileType) >> shift & 0xff);
+    if (c < 0x20 || c > 0x7e) {
+      chars.clear();
+      break;
+    }
+    chars += c;
+  }
+  std::string text = chars.empty() ? "" : "'" + chars + "' ";
+  return text + "(" + std::to_string(inFileType) + ")";
+}
+
+const char* OutcomeText(const ML::PluginDescription& inDescription) {
+  using Outcome = ML::PluginDescription::Outcome;
+  switch (inDescription.mOutcome) {
+    case Outcome::kFromCache:
+      return "from the registry cache";
+    case Outcome::kLoaded:
+      return "loaded, registry cache written";
+    case Outcome::kFailed:
+      return "failed";
+    case Outcome::kNoModule:
+      break;
+  }
+  return "not an importer plug-in";
+}
+
+void PrintPlugin(const ML::PluginDescription& inDescription) {
+  ML::PluginImpl& plugin = *inDescription.mPlugin;
+  std::printf("\n%s\n", UTF8(plugin.GetFullPath()).c_str());
+  std::printf("  title: %s\n", UTF8(plugin.GetTitle()).c_str());
+  std::printf("  match name: %s\n", plugin.GetMatchName().c_str());
+  std::printf("  described: %s", OutcomeText(inDescription));
+  if (!inDescription.mError.empty()) std::printf(" (%s)", inDescription.mError.c_str());
+  std::printf("\n");
+
+  ZNK::InterfaceRef<ML::IMediaModule> module(inDescription.mModule);
+  if (!module || inDescription.mOutcome == ML::PluginDescription::Outcome::kFailed) return;
+  ZNK::InterfaceRef<ML::IImporterModulePrivate> privateModule(module);
+  if (privateModule && privateModule->GetInitFailed()) {
+    std::printf("  initialisation failed: the plug-in is not used\n");
+    return;
+  }
+  std::printf("  priority: %d\n", module->GetPriority());
+  std::vector<ML::FileDesc> formats;
+  module->GetSupportedFileTypes(formats);
+  if (formats.empty()) {
+    std::printf("  formats: none\n");
+    return;
+  }
+  std::printf("  formats:\n");
+  for (const ML::FileDesc& format : formats) {
+    std::printf("    %s  %s  extensions: %s  flags: 0x%x\n", FileTypeText(format.mFileType).c_str(),
+                UTF8(format.mDescription).c_str(),
+                format.mFilter.empty() ? "none" : UTF8(format.mFilter).c_str(),
+                unsigned(format.mFlags));
+  }
+}
+
+int Plugins(const std::vector<std::string>& inArguments) {
+  bool rescan = false;
+  for (const std::string& argument : inArguments) {
+    if (argument != "--rescan") {
+      std::fprintf(stderr, "ostravin plugins: unknown argument '%s'\n", argument.c_str());
+      return 2;
+    }
+    rescan = true;
+  }
+  ML::RegisterPluginModuleFactory(ML::CreateImporterPluginModuleFactory());
+  const auto descriptions = ML::PluginDiscovery::DescribePlugins(rescan);
+
+  int cached = 0, loaded = 0, failed = 0;
+  for (const auto& description : descriptions) {
+    using Outcome = ML::PluginDescription::Outcome;
+    cached += description.mOutcome == Outcome::kFromCache;
+    loaded += description.mOutcome == Outcome::kLoaded;
+    failed += description.mOutcome == Outcome::kFailed;
+  }
+  std::printf("plug-ins: %zu found, %d from the registry cache, %d loaded, %d failed\n",
+              descriptions.size(), cached, loaded, failed);
+  for (const auto& description : descriptions) PrintPlugin(description);
   return 0;
 }
 
@@ -44,6 +125,7 @@ int Info() {
 
 int main(int argc, char** argv) {
   std::string command = argc > 1 ? argv[1] : "--help";
+  std::vector<std::string> arguments(argv + (argc > 1 ? 2 : 1), argv + argc);
   if (command == "--version") {
     std::printf("ostravin %s\n", OSTRAVIN_VERSION);
     return 0;
@@ -53,6 +135,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "info") return Info();
+  if (command == "plugins") return Plugins(arguments);
   std::fprintf(stderr, "ostravin: unknown command '%s'\n%s", command.c_str(), kUsage);
   return 2;
 }
