@@ -83,12 +83,26 @@ std::vector<std::string> SplitList(const std::string& inText) {
   return items;
 }
 
+// A backslash before n or r stands for a line feed or a carriage return.
+std::string Unescape(const std::string& inText) {
+  std::string text;
+  for (std::size_t i = 0; i < inText.size(); ++i) {
+    if (inText[i] == '\\' && i + 1 < inText.size() &&
+        (inText[i + 1] == 'n' || inText[i + 1] == 'r')) {
+      text += inText[++i] == 'n' ? '\n' : '\r';
+    } else {
+      text += inText[i];
+    }
+  }
+  return text;
+}
+
 bool ApplyFormatKey(const std::string& inKey, const std::string& inValue, FormatScript& ioFormat) {
   std::int32_t number = 0;
   if (inKey == "name") {
-    ioFormat.name = inValue;
+    ioFormat.name = Unescape(inValue);
   } else if (inKey == "shortName") {
-    ioFormat.shortName = inValue;
+    ioFormat.shortName = Unescape(inValue);
   } else if (inKey == "extensions") {
     ioFormat.extensions = SplitList(inValue);
   } else if (inKey == "subtype") {

@@ -7,7 +7,8 @@
 //   version = 8 | 7 | none         answers of the version probes (selectors 36 and 28)
 //   format = <type>                starts a format (selector 14); later format.* keys fill it:
 //   format.flags / .canWriteMetaData / .importerWritesMetaData = n
-//   format.name / .shortName = text   (text longer than the field fills it unterminated)
+//   format.name / .shortName = text   (text longer than the field fills it unterminated;
+//                                  \n and \r stand for a line feed and a carriage return)
 //   format.extensions = abc,de     extensions without dot; empty for none
 //   format.answer = n              selector 14's answer for this index (default 0)
 //   format.subtype = code:name     appends a subtype (selector 54); repeatable
