@@ -93,6 +93,12 @@ void RegisterPluginModuleFactory(const ZNK::InterfaceRef<IPluginModuleFactory>& 
   factories.list.push_back(inFactory);
 }
 
+void UnregisterPluginModuleFactory(const ZNK::InterfaceRef<IPluginModuleFactory>& inFactory) {
+  Factories& factories = GetFactories();
+  std::lock_guard lock(factories.mutex);
+  std::erase(factories.list, inFactory);
+}
+
 std::vector<ZNK::InterfaceRef<IPluginModuleFactory>> GetPluginModuleFactories() {
   Factories& factories = GetFactories();
   std::lock_guard lock(factories.mutex);

@@ -16,6 +16,8 @@ namespace ML {
 
 // Adds a module factory for importer plug-ins; registering one twice adds it once.
 void RegisterPluginModuleFactory(const ZNK::InterfaceRef<IPluginModuleFactory>& inFactory);
+// Test seam: removes a factory again.
+void UnregisterPluginModuleFactory(const ZNK::InterfaceRef<IPluginModuleFactory>& inFactory);
 std::vector<ZNK::InterfaceRef<IPluginModuleFactory>> GetPluginModuleFactories();
 
 struct PluginDescription {

@@ -1,5 +1,7 @@
 #include "Importer/FileTypeServer.h"
 
+#include <cstdint>
+
 #include "Importer/FileDesc.h"
 #include "Pilvart/Contract.h"
 #include "Pilvart/StringUtils.h"
@@ -90,31 +92,26 @@ FileTypeServer::ModuleRef FileTypeServer::FindModuleByPriority(int32_t inFileTyp
                                                                int32_t inPriority) {
   FileTypeEntry* entry = FindEntry(inFileType, true);
   if (!entry) return {};
-  ModuleRef best;
-  int32_t bestPriority = 0;
-  for (const ModuleEntry& module : entry->mModules) {
-    if (inPriority != -1) {
-      if (module.mModule->CheckPriority(inPriority)) return module.mModule;
-      continue;
-    }
-    int32_t priority = module.mModule->GetPriority();
-    if (!best || priority > bestPriority) {
-      best = module.mModule;
-      bestPriority = priority;
-    }
-  }
-  return best;
+  if (inPriority == -1) return HighestPriorityBelow(*entry, INT64_MAX);
+  for (const ModuleEntry& module : entry->mModules)
+    if (module.mModule->CheckPriority(inPriority)) return module.mModule;
+  return {};
 }
 
 FileTypeServer::ModuleRef FileTypeServer::FindNextModuleByPriority(int32_t inFileType,
                                                                    int32_t inPriority) {
   FileTypeEntry* entry = FindEntry(inFileType, true);
-  if (!entry) return {};
+  return entry ? HighestPriorityBelow(*entry, inPriority) : ModuleRef();
+}
+
+FileTypeServer::ModuleRef FileTypeServer::HighestPriorityBelow(const FileTypeEntry& inEntry,
+                                                               int64_t inBound) {
+  // A later module replaces the best only when strictly higher: the earliest of equals wins.
   ModuleRef best;
   int32_t bestPriority = 0;
-  for (const ModuleEntry& module : entry->mModules) {
+  for (const ModuleEntry& module : inEntry.mModules) {
     int32_t priority = module.mModule->GetPriority();
-    if (priority < inPriority && (!best || priority > bestPriority)) {
+    if (priority < inBound && (!best || priority > bestPriority)) {
       best = module.mModule;
       bestPriority = priority;
     }

@@ -67,6 +67,7 @@ class FileTypeServer {
   // The entry of the file type, else of its byte-reversed form when inReversedToo.
   FileTypeEntry* FindEntry(int32_t inFileType, bool inReversedToo);
   bool FirstModuleHasFlag(int32_t inFileType, bool inReversedToo, int32_t inFlag);
+  static ModuleRef HighestPriorityBelow(const FileTypeEntry& inEntry, int64_t inBound);
 
   std::map<int32_t, FileTypeEntry> mFileTypes;
   // Upper-cased extension -> candidates by priority. Emptied whenever a registration
