@@ -1,7 +1,8 @@
 #pragma once
 // How ImporterModule::CreateMediaInfo makes importers: the file importer and the synthetic
-// importer install their creators here, and the suite support library's active sequence is
-// asked through here too.
+// importer install their creators here. The active sequence that a plug-in's setup is given
+// is asked through here too, until the project model has the sequences that the suite
+// support library's ML::GetActiveSequenceAndTime hands out.
 
 #include <cstdint>
 #include <functional>

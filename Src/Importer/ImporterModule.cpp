@@ -2,8 +2,8 @@
 
 #include "Importer/Importer.h"
 #include "Importer/ImporterCreation.h"
-#include "Importer/MediaAcceleratorRegistration.h"
 #include "Importer/ResultCodes.h"
+#include "MLFoundation/MediaAcceleratorDatabase.h"
 #include "Pilvart/StringUtils.h"
 #include "SDK/ImporterEntry.h"
 
@@ -66,7 +66,7 @@ void ImporterModule::RegisterAcceleratorHandler() {
   Pilvart::UTF16String name;
   GetAcceleratorHandlerName(name);
   if (!name.empty())
-    RegisterAcceleratorHandlerWithDatabase(
+    MediaAcceleratorDatabase::RegisterAcceleratorHandler(
         name, ZNK::InterfaceRef<IMediaAcceleratorCopy>(static_cast<IMediaAcceleratorCopy*>(this)));
 }
 

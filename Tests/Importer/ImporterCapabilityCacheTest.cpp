@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Importer/ImporterCapabilityCache.h"
-#include "Importer/MediaAcceleratorRegistration.h"
 #include "Importer/ResultCodes.h"
+#include "MLFoundation/MediaAcceleratorDatabase.h"
 #include "ModuleFixture.h"
 
 namespace {
@@ -69,18 +69,16 @@ TEST_F(CapabilityCache, DescribedByLoadingThenFromTheCacheWithoutCallingThePlugi
       "format.canWriteMetaData = 1\nformat.importerWritesMetaData = 1\n"
       "format.subtype = 7:Seven\nformat.subtype = 8:Eight\n"
       "format = SMPL\nformat.flags = 4\nformat.name = Bare\nformat.extensions =\n");
-  std::vector<UTF16String> accelerators;
-  auto previousAccelerators = ML::SetAcceleratorHandlerRegistrar(
-      [&](const UTF16String& inName, const ZNK::InterfaceRef<ML::IMediaAcceleratorCopy>& inCopier) {
-        EXPECT_TRUE(inCopier);
-        accelerators.push_back(inName);
-      });
+  namespace Accelerators = ML::MediaAcceleratorDatabase;
+  const size_t registrations = Accelerators::GetRegisterCallCount();
 
   ZNK::RegistryKey key = FreshKey();
   auto written = Write(key);
   EXPECT_EQ("0,36,14,54,14,54,14", mPlugin.Query("selectors"));
   // Registered after the load and again once the cache was written.
-  EXPECT_EQ(std::vector<UTF16String>({u"Accel", u"Accel"}), accelerators);
+  EXPECT_EQ(registrations + 2, Accelerators::GetRegisterCallCount());
+  EXPECT_EQ(static_cast<ML::IMediaAcceleratorCopy*>(written.Get()),
+            Accelerators::GetAcceleratorHandler(u"Accel").Get());
 
   const std::vector<FileDesc> expected = {{1,
                                            u"Sample (*.abc,*.de)",
@@ -108,7 +106,6 @@ TEST_F(CapabilityCache, DescribedByLoadingThenFromTheCacheWithoutCallingThePlugi
 
   // From the cache: nothing is called, and the description is the same.
   mPlugin.Reset();
-  accelerators.clear();
   ML::FileTypeServer server;
   auto cached = Read(key, true, server);
   EXPECT_EQ("", mPlugin.Query("selectors"));
@@ -116,7 +113,9 @@ TEST_F(CapabilityCache, DescribedByLoadingThenFromTheCacheWithoutCallingThePlugi
   std::vector<FileDesc> withoutSubtypes = expected;  // subtypes are not cached
   withoutSubtypes[0].mSubTypes.clear();
   EXPECT_EQ(withoutSubtypes, Formats(*cached));
-  EXPECT_EQ(std::vector<UTF16String>({u"Accel"}), accelerators);
+  EXPECT_EQ(registrations + 3, Accelerators::GetRegisterCallCount());
+  EXPECT_EQ(static_cast<ML::IMediaAcceleratorCopy*>(cached.Get()),
+            Accelerators::GetAcceleratorHandler(u"Accel").Get());
   EXPECT_EQ(1, server.FindFileTypeFromExtension(u".ABC"));
   EXPECT_EQ(cached.Get(),
             static_cast<ML::LocalImporterModule*>(server.FindModuleByPriority(1, -1).Get()));
@@ -136,7 +135,6 @@ TEST_F(CapabilityCache, DescribedByLoadingThenFromTheCacheWithoutCallingThePlugi
   EXPECT_NE(std::string::npos,
             mPlugin.Query("log").find("info.importerType=1413829460 info.keepLoaded=1"))
       << mPlugin.Query("log");
-  ML::SetAcceleratorHandlerRegistrar(previousAccelerators);
 }
 
 TEST_F(CapabilityCache, TheFormatTextHoldsFiveLinesPerFormat) {

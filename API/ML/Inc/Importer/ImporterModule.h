@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Importer/IImporterModulePrivate.h"
-#include "Importer/IMediaAcceleratorCopy.h"
 #include "Importer/IMediaModule.h"
+#include "MLFoundation/IMediaAcceleratorCopy.h"
 #include "SDK/ImporterInfo.h"
 
 namespace ML {
