@@ -47,10 +47,15 @@ TEST_F(LocalModule, AShutdownFirstLoadsNothingAndTheFirstOtherCallLoadsOnce) {
   // The plug-in got the host's standard parameters with the first call.
   EXPECT_NE(std::string::npos,
             mPlugin.Query("log").find("std.version=9 std.funcs=set std.suites=set"));
+  // Fields of packed records are read by value: they need not be aligned.
   ImporterStandardParms* parms = LocalImporterModule::GetStandardParms();
-  EXPECT_EQ(parms->funcs->classFuncs->setClassData, &SetClassData);
-  EXPECT_EQ(parms->funcs->classFuncs->getClassData, &GetClassData);
-  EXPECT_EQ(parms->suites, ML::GetPluginSuitePtr());
+  ImpClassDataFuncs* classFuncs = parms->funcs->classFuncs;
+  ImpSetClassDataFunc setClassData = classFuncs->setClassData;
+  ImpGetClassDataFunc getClassData = classFuncs->getClassData;
+  piSuites* suites = parms->suites;
+  EXPECT_EQ(setClassData, &SetClassData);
+  EXPECT_EQ(getClassData, &GetClassData);
+  EXPECT_EQ(suites, ML::GetPluginSuitePtr());
 
   module.Reset();
   EXPECT_EQ("0,36,40,1", mPlugin.Query("selectors"));

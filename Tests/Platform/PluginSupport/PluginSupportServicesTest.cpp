@@ -67,8 +67,11 @@ TEST(PluginSupportServices, SuitesRecordFilterAndStressTesterAnswerAsPlugInCalls
   piSuites* suites = ML::GetPluginSuitePtr();
   ASSERT_NE(nullptr, suites);
   EXPECT_EQ(suites, ML::GetPluginSuitePtr());
-  ASSERT_NE(nullptr, suites->utilityFuncs);
-  EXPECT_EQ(nullptr, suites->utilityFuncs->getFilterText);  // until the host offers one
+  // Fields of packed records are read by value: they need not be aligned.
+  piUtilityFuncs* utilityFuncs = suites->utilityFuncs;
+  ASSERT_NE(nullptr, utilityFuncs);
+  ImpGetFilterTextFunc getFilterText = utilityFuncs->getFilterText;
+  EXPECT_EQ(nullptr, getFilterText);  // until the host offers one
 
   EXPECT_EQ(ML::kPluginExceptionHandled,
             ML::FilterWin32ExceptionThrownWhileCallingPlugin(ML::kPluginCppExceptionCode));
