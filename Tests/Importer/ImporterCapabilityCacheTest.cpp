@@ -193,11 +193,12 @@ TEST_F(CapabilityCache, FormatsAreBuiltFromBoundedTextsAndSubtypeBlocks) {
          "format = 2\nformat.extensions = x\nformat.subtype = 1:One\nformat.subtypeBytes = 516\n" +
          "format = 3\nformat.extensions = y\nformat.subtype = 1:One\nformat.subtype = 2:Two\n" +
          "format.subtypeBytes = 1100\n" +
-         "format = 4\nformat.name = Two\\r\\nLines\nformat.extensions = z\n");
+         "format = 4\nformat.name = Two\\r\\nLines\nformat.extensions = z\n" +
+         "format = 5\nformat.name = Caf\xe9\nformat.extensions = w\n");
   ZNK::RegistryKey key = FreshKey();
   auto module = Write(key);
   const auto formats = Formats(*module);
-  ASSERT_EQ(4u, formats.size());
+  ASSERT_EQ(5u, formats.size());
 
   // The name fills its field unterminated; 51 whole extensions and a cut one fit the list.
   const UTF16String& description = formats[0].mDescription;
@@ -213,6 +214,8 @@ TEST_F(CapabilityCache, FormatsAreBuiltFromBoundedTextsAndSubtypeBlocks) {
 
   // Line breaks in a name cannot shift the cached lines of later formats.
   EXPECT_EQ(u"TwoLines (*.z)", formats[3].mDescription);
+  // 8-bit text that is not UTF-8 reads one character per byte.
+  EXPECT_EQ(u"Caf\u00e9 (*.w)", formats[4].mDescription);
   // Subtypes are not cached; everything else reads back the same.
   std::vector<FileDesc> withoutSubtypes = formats;
   for (FileDesc& format : withoutSubtypes) format.mSubTypes.clear();
