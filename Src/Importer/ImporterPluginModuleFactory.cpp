@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Importer/LocalImporterModule.h"
+#include "Importer/Ostravin.h"
 #include "Importer/ResultCodes.h"
 #include "ZNK/Object.h"
 
@@ -24,6 +25,8 @@ class ImporterPluginModuleFactory final : public ZNK::Object<IPluginModuleFactor
 
   ZNK::InterfaceRef<IPluginModule> CreatePluginModule(
       const ZNK::InterfaceRef<ZNKUnknown>& inPlugin) override {
+    // Plug-ins of a separate importer process get no module here.
+    if (Ostravin::GetLoadImportersInSeparateProcess()) return {};
     ZNK::InterfaceRef<LocalImporterModule> module = LocalImporterModule::Create();
     module->AttachPlugin(inPlugin);
     return ZNK::InterfaceRef<IPluginModule>(module);
@@ -32,6 +35,7 @@ class ImporterPluginModuleFactory final : public ZNK::Object<IPluginModuleFactor
   ZNK::InterfaceRef<IPluginModule> CreatePluginModuleIfImporter(
       const ZNK::InterfaceRef<ZNKUnknown>& inPlugin, intptr_t, int32_t& outKind) override {
     outKind = 0;
+    if (Ostravin::GetLoadImportersInSeparateProcess()) return {};
     ZNK::InterfaceRef<IPlugin> plugin(inPlugin);
     if (!plugin || !plugin->GetEntryPoint(Pilvart::UTF8to16("xImportEntry"))) return {};
     outKind = 2;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "Importer/ImporterPluginModuleFactory.h"
+#include "Importer/Ostravin.h"
 #include "ModuleFixture.h"
 #include "PluginSupport/PluginCache.h"
 #include "PluginSupport/PluginDiscovery.h"
@@ -105,6 +106,31 @@ TEST_F(ImporterDiscovery, APluginThatFailsToInitialiseIsDescribedButNotKept) {
   EXPECT_EQ(Outcome::kLoaded, description.mOutcome);
   EXPECT_TRUE(ZNK::InterfaceRef<ML::IImporterModulePrivate>(description.mModule)->GetInitFailed());
   EXPECT_TRUE(ML::GetImporterPluginModules(mFactory).empty());
+}
+
+TEST_F(ImporterDiscovery, OnlyPluginsWithTheEntryGetAModuleWhenTheFactoryMustRecognise) {
+  for (const char* name : {"TestImporter", "BrokenNoEntry"}) {
+    SCOPED_TRACE(name);
+    auto plugin = ML::PluginImpl::Create(
+        Pilvart::UTF8to16((OstravinTest::PluginDir() / (std::string(name) + ".so")).string()));
+    int32_t kind = -1;
+    auto module = mFactory->CreatePluginModuleIfImporter(
+        ZNK::InterfaceRef<ZNKUnknown>(plugin->GetUnknown()), 0, kind);
+    const bool importer = std::string(name) == "TestImporter";
+    EXPECT_EQ(importer, bool(module));
+    EXPECT_EQ(importer ? 2 : 0, kind);
+  }
+}
+
+TEST_F(ImporterDiscovery, ImportersOfASeparateProcessGetNoModuleHere) {
+  ML::Ostravin::SetLoadImportersInSeparateProcess();
+  EXPECT_EQ(Outcome::kNoModule, DescribeOne().mOutcome);
+  int32_t kind = -1;
+  auto plugin = ML::PluginImpl::Create(mLibrary);
+  EXPECT_FALSE(mFactory->CreatePluginModuleIfImporter(
+      ZNK::InterfaceRef<ZNKUnknown>(plugin->GetUnknown()), 0, kind));
+  EXPECT_EQ(0, kind);
+  EXPECT_EQ("", mPlugin.Query("selectors"));
 }
 
 }  // namespace
