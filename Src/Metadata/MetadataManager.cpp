@@ -5,10 +5,12 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "BE/Backend.h"
 #include "DYM/ApplicationInfo.h"
+#include "Importer/Ostravin.h"
 #include "Importer/ResultCodes.h"
 #include "MF/FileManager.h"
 #include "MF/QuickTimeLock.h"
@@ -545,6 +547,10 @@ ZNK::Result ScheduleWrite(const UTF16String& inPath, const std::vector<uint8_t>&
   }
   return 0;
 }
+
+// The host's read-metadata hook has this read's form, so that the read can stand in for it.
+static_assert(
+    std::is_same_v<decltype(&ReadMetadataFromPath), ML::Ostravin::ReadMetadataFromPathFunction>);
 
 ZNK::Result ReadMetadataFromPath(const UTF16String& inPath, bool inAddMissingIDs,
                                  MF::BinaryData& outPacket, bool* outWritable,
