@@ -8,6 +8,9 @@
 #include "DYM/ApplicationInfo.h"
 #include "Importer/ImporterDeferredProcessing.h"
 #include "Importer/ImporterPool.h"
+#include "MLFoundation/MLFoundation.h"
+#include "Metadata/FileIdentities.h"
+#include "Metadata/MetadataManager.h"
 #include "Metadata/XMPStartup.h"
 #include "Pelluna/PellunaSupport.h"
 #include "Pilvart/CommandRegistry.h"
@@ -73,6 +76,9 @@ void StartHost(HostState& ioHost) {
     ioHost.mImporterPool = GetImporterPool();
     undo.emplace_back([&ioHost] { ioHost.mImporterPool.Reset(); });
 
+    MLFoundation::RegisterGetDocumentIDAndContentStateFromPathFunction(
+        GetDocumentIDAndContentStateFromPath);
+
     Pilvart::console::CommandRegistry::RegisterCommand(
         kPauseCommandName, kPauseCommandHelp,
         [](const Pilvart::UTF16String& inName, const Pilvart::UTF16String& inHelp) {
@@ -87,6 +93,9 @@ void StartHost(HostState& ioHost) {
     ImporterDeferredProcessing::Startup();
     undo.emplace_back([] { ImporterDeferredProcessing::Shutdown(); });
 
+    MetadataManager::Startup();
+    undo.emplace_back([] { MetadataManager::Shutdown(); });
+
     InitializeXMPToolkit(ApplicationText(DYM::GetApplicationName()),
                          ApplicationText(DYM::GetApplicationVersion()));
   } catch (...) {
@@ -96,6 +105,7 @@ void StartHost(HostState& ioHost) {
 }
 
 void StopHost(HostState& ioHost) {
+  MetadataManager::Shutdown();
   ImporterDeferredProcessing::Shutdown();
   ZNK::InterfaceRef<ImporterPool> pool = std::move(ioHost.mImporterPool);
   pool.Reset();
@@ -144,6 +154,13 @@ void (*GetNotificationForImporterFrameCaching())() { return sFrameCachingHook.lo
 
 void SetReadMetadataFromPathFunction(ReadMetadataFromPathFunction inFunction) {
   sReadMetadataFunction.store(inFunction);
+}
+
+int32_t ReadMetadataFromPath(const Pilvart::UTF16String& inPath, bool inAddMissingIDs,
+                             MF::BinaryData& outPacket, bool* outWritable, bool* outIDsUnreliable) {
+  ReadMetadataFromPathFunction read = sReadMetadataFunction.load();
+  if (!read) read = MetadataManager::ReadMetadataFromPath;
+  return read(inPath, inAddMissingIDs, outPacket, outWritable, outIDsUnreliable);
 }
 
 }  // namespace Ostravin

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Importer/Ostravin.h"
 #include "Importer/ResultCodes.h"
 #include "MF/BinaryData.h"
 #include "Metadata/MetadataManager.h"
@@ -40,13 +41,6 @@ void AddFileTime(ZNK::HashValue& ioHash, int64_t inTime) {
 
 // The metadata read behind the path identities. Start-up's read-metadata hook takes its
 // place once the host installs one.
-ZNK::Result ReadMetadataForIdentities(const Pilvart::UTF16String& inPath, bool inAddMissingIDs,
-                                      MF::BinaryData& outPacket, bool* outWritable,
-                                      bool* outIDsUnreliable) {
-  return MetadataManager::ReadMetadataFromPath(inPath, inAddMissingIDs, outPacket, outWritable,
-                                               outIDsUnreliable);
-}
-
 }  // namespace
 
 ZNK::Guid HashTextToGuid(std::string_view inText) {
@@ -115,7 +109,7 @@ ZNK::Result GetDocumentIDAndContentStateFromPath(const Pilvart::UTF16String& inP
   bool writable = false;
   bool idsUnreliable = true;
   ZNK::Result read =
-      ReadMetadataForIdentities(inPath, inAddMissingIDs, packet, &writable, &idsUnreliable);
+      Ostravin::ReadMetadataFromPath(inPath, inAddMissingIDs, packet, &writable, &idsUnreliable);
   if (read >= 0 && !idsUnreliable) {
     try {
       SXMPMeta meta;

@@ -94,3 +94,32 @@ TEST(OstravinStartup, HostFlagsAndHooks) {
 }
 
 }  // namespace
+
+#include "MLFoundation/MLFoundation.h"
+#include "Metadata/FileIdentities.h"
+
+namespace {
+
+int32_t sHookCalls = 0;
+int32_t CountingReader(const Pilvart::UTF16String&, bool, MF::BinaryData&, bool*, bool*) {
+  ++sHookCalls;
+  return 7;
+}
+
+TEST(OstravinStartup, ReadMetadataGoesThroughTheInstalledReaderOrTheManager) {
+  ML::Ostravin::Initialize();
+  EXPECT_EQ(ML::MLFoundation::GetRegisteredDocumentIDAndContentStateFunction(),
+            &ML::GetDocumentIDAndContentStateFromPath);
+  MF::BinaryData packet;
+  ML::Ostravin::SetReadMetadataFromPathFunction(CountingReader);
+  EXPECT_EQ(
+      ML::Ostravin::ReadMetadataFromPath(u"/no/such/file.wav", false, packet, nullptr, nullptr), 7);
+  EXPECT_EQ(sHookCalls, 1);
+  ML::Ostravin::SetReadMetadataFromPathFunction(nullptr);
+  // Uninstalled again: the metadata manager reads, not the hook.
+  ML::Ostravin::ReadMetadataFromPath(u"/no/such/file.wav", false, packet, nullptr, nullptr);
+  EXPECT_EQ(sHookCalls, 1);
+  ML::Ostravin::Shutdown();
+}
+
+}  // namespace

@@ -52,6 +52,9 @@ using ReadMetadataFromPathFunction = int32_t (*)(const Pilvart::UTF16String& inP
                                                  bool* outWritable, bool* outIDsUnreliable);
 // The host's own reader of a file's XMP; null restores the metadata manager's.
 void SetReadMetadataFromPathFunction(ReadMetadataFromPathFunction inFunction);
+// A file's XMP packet through the installed reader, or the metadata manager's.
+int32_t ReadMetadataFromPath(const Pilvart::UTF16String& inPath, bool inAddMissingIDs,
+                             MF::BinaryData& outPacket, bool* outWritable, bool* outIDsUnreliable);
 
 }  // namespace Ostravin
 }  // namespace ML
