@@ -13,6 +13,9 @@ struct IMediaInfo : ZNKUnknown {
   // The path of the media this source was opened from (for a file-less source, its
   // instance text).
   virtual Pilvart::UTF16String GetFilePath() = 0;
+  // Whether the first video stream is a numbered still sequence of more than one file.
+  // A source without video streams answers false, as here.
+  virtual bool IsStillSequence() { return false; }
 };
 
 using MediaInfoRef = ZNK::InterfaceRef<IMediaInfo>;

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "Importer/ImporterPluginModuleFactory.h"
+#include "Importer/ImporterFactory.h"
 #include "Importer/Ostravin.h"
 #include "ModuleFixture.h"
 #include "PluginSupport/PluginCache.h"
@@ -27,7 +27,9 @@ class ImporterDiscovery : public ModuleTest {
     fs::copy_file(OstravinTest::PluginDir() / "TestImporter.plugin",
                   mFolder / "TestImporter.plugin");
     mLibrary = Pilvart::UTF8to16((mFolder / "TestImporter.so").string());
-    mFactory = ML::CreateImporterPluginModuleFactory();
+    // The factory takes the format registrations from here on.
+    mImporterFactory = ML::ImporterFactory::Create();
+    mFactory = ZNK::InterfaceRef<ML::IPluginModuleFactory>(mImporterFactory);
     ML::RegisterPluginModuleFactory(mFactory);
     ScriptFormats();
   }
@@ -55,6 +57,13 @@ class ImporterDiscovery : public ModuleTest {
 
   fs::path mFolder;
   Pilvart::UTF16String mLibrary;
+  ML::MediaModuleList Modules() {
+    ML::MediaModuleList modules;
+    mImporterFactory->GetModules(modules);
+    return modules;
+  }
+
+  ZNK::InterfaceRef<ML::ImporterFactory> mImporterFactory;
   ZNK::InterfaceRef<ML::IPluginModuleFactory> mFactory;
 };
 
@@ -73,9 +82,9 @@ TEST_F(ImporterDiscovery, DescribedOnceByLoadingThenFromTheCacheWithoutACall) {
   EXPECT_EQ(3, ZNK::InterfaceRef<ML::IMediaModule>(cached.mModule)->GetPriority());
 
   // Both modules reached the factory, and the cached one is registered for its extension.
-  EXPECT_EQ(2u, ML::GetImporterPluginModules(mFactory).size());
+  EXPECT_EQ(2u, Modules().size());
   std::vector<ML::FileTypeServer::TypedModule> candidates;
-  mServer.GetPriorityOrderedModulesByFilePath(u"/media/x.ABC", candidates);
+  mImporterFactory->GetPriorityOrderedModulesByFilePath(u"/media/x.ABC", candidates);
   ASSERT_EQ(2u, candidates.size());
   EXPECT_EQ(static_cast<ML::IPluginModule*>(
                 static_cast<ML::LocalImporterModule*>(candidates[0].second.Get())),
@@ -105,7 +114,7 @@ TEST_F(ImporterDiscovery, APluginThatFailsToInitialiseIsDescribedButNotKept) {
   auto description = DescribeOne();
   EXPECT_EQ(Outcome::kLoaded, description.mOutcome);
   EXPECT_TRUE(ZNK::InterfaceRef<ML::IImporterModulePrivate>(description.mModule)->GetInitFailed());
-  EXPECT_TRUE(ML::GetImporterPluginModules(mFactory).empty());
+  EXPECT_TRUE(Modules().empty());
 }
 
 TEST_F(ImporterDiscovery, OnlyPluginsWithTheEntryGetAModuleWhenTheFactoryMustRecognise) {

@@ -33,6 +33,8 @@ class StubImporter final : public ML::Importer, public ZNK::BrokeredReferenceCou
   ZNK::Result QueryInterface(const ZNK::Guid& inIID, void** outInterface) override;
   ZNK::ReferenceBrokerHandle GetWeakReference() override { return GetBrokerHandle(); }
   Pilvart::UTF16String GetFilePath() override { return mPath; }
+  bool IsStillSequence() override { return mStillSequence; }
+  void SetStillSequence(bool inStillSequence) { mStillSequence = inStillSequence; }
 
   ZNKUnknown* GetUnknown() { return static_cast<BE::IMediaInfo*>(this); }
   BE::MediaInfoRef AsMediaInfo() { return BE::MediaInfoRef(static_cast<BE::IMediaInfo*>(this)); }
@@ -55,6 +57,7 @@ class StubImporter final : public ML::Importer, public ZNK::BrokeredReferenceCou
  private:
   Pilvart::UTF16String mPath;
   Options mOptions;
+  bool mStillSequence = false;
   std::function<void(const ZNK::Guid&)> mOnQuery;
   std::function<void()> mOnDestroy;
   std::function<void(int32_t)> mOnDeferredIndexing;

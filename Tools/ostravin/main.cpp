@@ -7,9 +7,10 @@
 
 #include "Importer/IImporterModulePrivate.h"
 #include "Importer/IMediaModule.h"
-#include "Importer/ImporterPluginModuleFactory.h"
 #include "Importer/Ostravin.h"
+#include "ImporterPlugins.h"
 #include "PluginSupport/PluginDiscovery.h"
+#include "Route.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ const char kUsage[] =
     "  info                show the library version and the plug-in folders\n"
     "  plugins [--rescan]  list the plug-ins found and their formats, from the registry\n"
     "                      cache where it is current; --rescan loads every plug-in anew\n"
+    "  route FILE...       the importers that claim each file, in the order an import\n"
+    "                      tries them; exit status 1 when one file has none\n"
     "  --version           print the version\n"
     "  --help              print this text\n";
 
@@ -31,22 +34,6 @@ int Info() {
   for (const auto& folder : ML::PluginDiscovery::GetPluginFolders())
     std::printf("  %s\n", UTF8(folder).c_str());
   return 0;
-}
-
-// "'TEST' (1414743380)": the four characters of the code in memory order when they are
-// printable, then the number.
-std::string FileTypeText(int32_t inFileType) {
-  std::string chars;
-  for (int shift = 0; shift < 32; shift += 8) {
-    char c = char(uint32_t(inFileType) >> shift & 0xff);
-    if (c < 0x20 || c > 0x7e) {
-      chars.clear();
-      break;
-    }
-    chars += c;
-  }
-  std::string text = chars.empty() ? "" : "'" + chars + "' ";
-  return text + "(" + std::to_string(inFileType) + ")";
 }
 
 const char* OutcomeText(const ML::PluginDescription& inDescription) {
@@ -89,10 +76,10 @@ void PrintPlugin(const ML::PluginDescription& inDescription) {
   }
   std::printf("  formats:\n");
   for (const ML::FileDesc& format : formats) {
-    std::printf("    %s  %s  extensions: %s  flags: 0x%x\n", FileTypeText(format.mFileType).c_str(),
-                UTF8(format.mDescription).c_str(),
-                format.mFilter.empty() ? "none" : UTF8(format.mFilter).c_str(),
-                unsigned(format.mFlags));
+    std::printf(
+        "    %s  %s  extensions: %s  flags: 0x%x\n",
+        OstravinTool::FileTypeText(format.mFileType).c_str(), UTF8(format.mDescription).c_str(),
+        format.mFilter.empty() ? "none" : UTF8(format.mFilter).c_str(), unsigned(format.mFlags));
   }
 }
 
@@ -105,8 +92,7 @@ int Plugins(const std::vector<std::string>& inArguments) {
     }
     rescan = true;
   }
-  ML::RegisterPluginModuleFactory(ML::CreateImporterPluginModuleFactory());
-  const auto descriptions = ML::PluginDiscovery::DescribePlugins(rescan);
+  const auto descriptions = OstravinTool::DescribeImporterPlugins(rescan);
 
   int cached = 0, loaded = 0, failed = 0;
   for (const auto& description : descriptions) {
@@ -136,6 +122,7 @@ int main(int argc, char** argv) {
   }
   if (command == "info") return Info();
   if (command == "plugins") return Plugins(arguments);
+  if (command == "route") return OstravinTool::Route(arguments);
   std::fprintf(stderr, "ostravin: unknown command '%s'\n%s", command.c_str(), kUsage);
   return 2;
 }
