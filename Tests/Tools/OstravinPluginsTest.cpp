@@ -3,9 +3,7 @@
 // once its library changed or when asked to rescan.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,29 +11,14 @@
 
 #include "Support/TestEnvironment.h"
 #include "Support/TestImporterClient.h"
+#include "ToolRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using OstravinTest::Ostravin;
 using OstravinTest::TestImporterClient;
-
-struct ToolRun {
-  int status = -1;
-  std::string output;
-};
-
-ToolRun Ostravin(const std::string& inArguments) {
-  ToolRun run;
-  std::string command = std::string(OSTRAVIN_BINARY_DIR) + "/bin/ostravin " + inArguments + " 2>&1";
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return run;
-}
+using OstravinTest::ToolRun;
 
 std::string ReadFile(const fs::path& inPath) {
   std::ifstream file(inPath);

@@ -3,38 +3,21 @@
 // registry cache, and a line of its own for a file that none claims.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "Support/TestEnvironment.h"
 #include "Support/TestImporterClient.h"
+#include "ToolRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using OstravinTest::Ostravin;
 using OstravinTest::TestImporterClient;
-
-struct ToolRun {
-  int status = -1;
-  std::string output;
-};
-
-ToolRun Ostravin(const std::string& inArguments) {
-  ToolRun run;
-  std::string command = std::string(OSTRAVIN_BINARY_DIR) + "/bin/ostravin " + inArguments + " 2>&1";
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return run;
-}
+using OstravinTest::ToolRun;
 
 class OstravinRoute : public testing::Test {
  protected:
