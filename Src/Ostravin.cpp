@@ -7,6 +7,7 @@
 #include "AudioSupport/AudioSupport.h"
 #include "DYM/ApplicationInfo.h"
 #include "Importer/ImporterDeferredProcessing.h"
+#include "Importer/ImporterFactorySingleton.h"
 #include "Importer/ImporterPool.h"
 #include "MLFoundation/MLFoundation.h"
 #include "Metadata/FileIdentities.h"
@@ -14,6 +15,7 @@
 #include "Metadata/XMPStartup.h"
 #include "Pelluna/PellunaSupport.h"
 #include "Pilvart/CommandRegistry.h"
+#include "PluginSupport/PluginDiscovery.h"
 #include "ZNK/ClassFactory.h"
 #include "ZNK/CriticalSection.h"
 #include "ZNK/StationRegistry.h"
@@ -73,8 +75,20 @@ Pilvart::UTF16String ApplicationText(const std::string& inUTF8) {
 void StartHost(HostState& ioHost) {
   std::vector<std::function<void()>> undo;
   try {
+    // Registering an ID again keeps the first registration, so a restart changes nothing.
+    ZNK::ClassFactory::RegisterZNKClass(kImporterFactoryClassID, "kImporterFactoryClassID",
+                                        "ImporterFactory", CreateImporterFactoryInstance,
+                                        ZNKGetClassCategories);
+
     ioHost.mImporterPool = GetImporterPool();
     undo.emplace_back([&ioHost] { ioHost.mImporterPool.Reset(); });
+
+    {
+      // The plug-in support library keeps the factory for good: it outlives shut-down.
+      ZNK::InterfaceRef<IPluginModuleFactory> moduleFactory(GetImporterFactory());
+      RegisterPluginModuleFactory(moduleFactory);
+      undo.emplace_back([moduleFactory] { UnregisterPluginModuleFactory(moduleFactory); });
+    }
 
     MLFoundation::RegisterGetDocumentIDAndContentStateFromPathFunction(
         GetDocumentIDAndContentStateFromPath);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "Importer/ImporterDeferredProcessing.h"
@@ -119,6 +120,31 @@ TEST(OstravinStartup, ReadMetadataGoesThroughTheInstalledReaderOrTheManager) {
   // Uninstalled again: the metadata manager reads, not the hook.
   ML::Ostravin::ReadMetadataFromPath(u"/no/such/file.wav", false, packet, nullptr, nullptr);
   EXPECT_EQ(sHookCalls, 1);
+  ML::Ostravin::Shutdown();
+}
+
+}  // namespace
+
+#include "Importer/ImporterFactorySingleton.h"
+#include "PluginSupport/PluginDiscovery.h"
+#include "ZNK/ClassFactory.h"
+
+namespace {
+
+TEST(OstravinStartup, RegistersTheImporterFactoryAsClassAndModuleFactory) {
+  ML::Ostravin::Initialize();
+  auto byClass = ZNK::CreateClassInstanceRef(ML::kImporterFactoryClassID);
+  ASSERT_TRUE(byClass);
+  ZNK::InterfaceRef<ML::IPluginModuleFactory> moduleFactory(ML::GetImporterFactory());
+  ZNK::InterfaceRef<ML::IPluginModuleFactory> fromClass(byClass);
+  EXPECT_EQ(fromClass.Get(), moduleFactory.Get());  // the one singleton
+  auto factories = ML::GetPluginModuleFactories();
+  EXPECT_EQ(std::count(factories.begin(), factories.end(), moduleFactory), 1);
+  ML::Ostravin::Shutdown();
+  // The registration outlives shut-down, and a restart does not add it twice.
+  ML::Ostravin::Initialize();
+  factories = ML::GetPluginModuleFactories();
+  EXPECT_EQ(std::count(factories.begin(), factories.end(), moduleFactory), 1);
   ML::Ostravin::Shutdown();
 }
 
