@@ -52,6 +52,25 @@ IMP_ASSERT_OFFSET(ImporterOpenRecord, reopen, 28, 44);
 IMP_ASSERT_OFFSET(ImporterOpenRecord, creationValue, 32, 48);
 IMP_ASSERT_SIZE(ImporterOpenRecord, 36, 52);
 
+/* Selector 55: the file's recording date and time of day; zero-filled by the host. */
+typedef struct ImporterTimeInfoRecord {
+  int32_t day;   /* 1-31 */
+  int32_t month; /* 1-12 */
+  int32_t year;
+  int32_t hours;   /* 0-23 */
+  int32_t minutes; /* 0-59 */
+  double seconds;
+  char reserved[160];
+} ImporterTimeInfoRecord;
+IMP_ASSERT_OFFSET(ImporterTimeInfoRecord, day, 0, 0);
+IMP_ASSERT_OFFSET(ImporterTimeInfoRecord, month, 4, 4);
+IMP_ASSERT_OFFSET(ImporterTimeInfoRecord, year, 8, 8);
+IMP_ASSERT_OFFSET(ImporterTimeInfoRecord, hours, 12, 12);
+IMP_ASSERT_OFFSET(ImporterTimeInfoRecord, minutes, 16, 16);
+IMP_ASSERT_OFFSET(ImporterTimeInfoRecord, seconds, 20, 20);
+IMP_ASSERT_OFFSET(ImporterTimeInfoRecord, reserved, 28, 28);
+IMP_ASSERT_SIZE(ImporterTimeInfoRecord, 188, 188);
+
 #pragma pack(pop)
 
 IMP_EXTERN_C_END

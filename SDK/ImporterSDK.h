@@ -3,7 +3,9 @@
 /* Everything an importer plug-in needs: include this one header. */
 
 #include "ImporterABI.h"
+#include "ImporterAsync.h"
 #include "ImporterEntry.h"
+#include "ImporterFileInfo.h"
 #include "ImporterInfo.h"
 #include "ImporterRecords.h"
 #include "MemoryShell.h"
