@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -39,6 +40,11 @@ struct State {
   std::vector<std::int32_t> selectors;
   std::string errors;
   long long loads = 0;
+  // Per-file state: instance data and asynchronous importers handed to the host.
+  std::int32_t nextInstanceID = 1;
+  std::int32_t nextFileRef = 100;
+  long long liveInstances = 0;
+  long long liveAsyncImporters = 0;
 };
 
 // Never destroyed: a host may call in while the process shuts down.
@@ -68,15 +74,19 @@ class LogLine {
   std::string mText;
 };
 
-void Record(State& ioState, std::int32_t inSelector, const LogLine& inLine) {
+void RecordLine(State& ioState, const LogLine& inLine) {
   ioState.log.push_back(inLine.Text());
-  ioState.selectors.push_back(inSelector);
   if (const char* path = GetEnv(ioState, "LOG")) {
     if (FILE* file = std::fopen(path, "a")) {
       std::fprintf(file, "%s\n", inLine.Text().c_str());
       std::fclose(file);
     }
   }
+}
+
+void Record(State& ioState, std::int32_t inSelector, const LogLine& inLine) {
+  RecordLine(ioState, inLine);
+  ioState.selectors.push_back(inSelector);
 }
 
 bool AllZero(const void* inBytes, std::size_t inSize) {
@@ -281,10 +291,12 @@ std::int32_t QueryVersion7(const Script& inScript, void*, void*, LogLine&) {
   return inScript.version >= 7 ? kImporterAnswerVersion7 : kImporterErrorUnsupported;
 }
 
-std::string ToUTF8(const ImpUTF16Char* inText) {
+constexpr std::size_t kMaxTextUnits = 4096;
+
+std::string ToUTF8(const ImpUTF16Char* inText, std::size_t inMaxUnits = kMaxTextUnits) {
   std::u16string text;
   // Paths from the host are NUL-terminated; stop at a bound all the same.
-  for (std::size_t i = 0; inText && inText[i] && i < 4096; ++i) text += inText[i];
+  for (std::size_t i = 0; inText && i < inMaxUnits && inText[i]; ++i) text += inText[i];
   return boost::locale::conv::utf_to_utf<char>(text);
 }
 
@@ -295,6 +307,226 @@ std::int32_t ReattachAccelerator(const Script&, void* inP1, void*, LogLine& ioLi
   ioLine.Add("source", ToUTF8(paths[0]));
   ioLine.Add("destination", ToUTF8(paths[1]));
   return kImporterErrorNone;
+}
+
+// --- per-file selectors ---
+
+// The plug-in's instance data: the host holds it from a successful open until selector 9.
+// Every call that is given it reads it, so a host that hands back freed data is caught.
+struct InstanceData {
+  std::int32_t id;
+};
+
+// An asynchronous importer: the host holds it from selector 46 until code 4.
+struct AsyncImporter {
+  std::int32_t id;
+  std::int32_t instanceID;
+};
+
+std::optional<std::int32_t> ScriptedAnswer(const Script& inScript, std::int32_t inSelector) {
+  auto found = inScript.answers.find(inSelector);
+  if (found == inScript.answers.end()) return std::nullopt;
+  return found->second;
+}
+
+void LogInstanceData(LogLine& ioLine, const void* inPrivateData) {
+  if (inPrivateData)
+    ioLine.Add("priv", static_cast<const InstanceData*>(inPrivateData)->id);
+  else
+    ioLine.Add("priv", "null");
+}
+
+void LogFileAccess(LogLine& ioLine, const void* inRecord) {
+  ioLine.AddPointer("access", inRecord);
+  if (!inRecord) return;
+  ImporterFileAccessRecord access;
+  std::memcpy(&access, inRecord, sizeof access);
+  ioLine.AddPointer("importerID", access.importerID);
+  ioLine.Add("fileType", access.fileType);
+  ioLine.Add("path", ToUTF8(access.filePath));
+  ioLine.Add("fileRef", static_cast<long long>(access.fileRef));
+  ioLine.AddPointer("newPath", access.newFilePath);
+}
+
+// p1: the file reference, p2: the open record. Opens keep their instance data; a first
+// open makes it.
+std::int32_t OpenFile(const Script& inScript, void* inP1, void* inP2, LogLine& ioLine) {
+  auto* fileRef = static_cast<std::intptr_t*>(inP1);
+  auto* record = static_cast<ImporterOpenRecord*>(inP2);
+  ioLine.AddPointer("fileRefPtr", fileRef);
+  ioLine.AddPointer("record", record);
+  if (!fileRef || !record) return kImporterErrorUnsupported;
+  ImporterOpenRecord open;
+  std::memcpy(&open, record, sizeof open);
+  ioLine.AddPointer("importerID", open.importerID);
+  ioLine.Add("fileType", open.fileType);
+  ioLine.Add("path", ToUTF8(open.filePath));
+  ioLine.Add("recordFileRef", static_cast<long long>(open.fileRef));
+  ioLine.Add("reopen", open.reopen);
+  ioLine.Add("creationValue", open.creationValue);
+  if (auto answer = ScriptedAnswer(inScript, kImporterSelectorOpenFile); answer && *answer != 0)
+    return *answer;
+
+  State& state = GetState();
+  if (!open.privateData) {
+    open.privateData = new InstanceData{state.nextInstanceID++};
+    ++state.liveInstances;
+    record->privateData = open.privateData;
+  }
+  LogInstanceData(ioLine, open.privateData);
+  if (inScript.openFileRef)
+    *fileRef = *inScript.openFileRef;
+  else if (*fileRef == kImporterNoFileRef)
+    *fileRef = state.nextFileRef++;
+  ioLine.Add("fileRef", static_cast<long long>(*fileRef));
+  return kImporterErrorNone;
+}
+
+// p1: the file reference, p2: the instance data.
+std::int32_t QuietFile(const Script&, void* inP1, void* inP2, LogLine& ioLine) {
+  auto* fileRef = static_cast<std::intptr_t*>(inP1);
+  ioLine.Add("fileRef", fileRef ? static_cast<long long>(*fileRef) : 0);
+  LogInstanceData(ioLine, inP2);
+  return kImporterErrorNone;
+}
+
+std::int32_t CloseFile(const Script& inScript, void* inP1, void* inP2, LogLine& ioLine) {
+  QuietFile(inScript, inP1, inP2, ioLine);
+  if (auto* data = static_cast<InstanceData*>(inP2)) {
+    delete data;
+    --GetState().liveInstances;
+  }
+  return kImporterErrorNone;
+}
+
+// p1: the file-access record, p2: the file-info record.
+std::int32_t GetFileInfo(const Script& inScript, void* inP1, void* inP2, LogLine& ioLine) {
+  LogFileAccess(ioLine, inP1);
+  auto* info = static_cast<unsigned char*>(inP2);
+  ioLine.AddPointer("info", info);
+  if (!info) return kImporterErrorUnsupported;
+  ioLine.Add("canBeQuieted.in", info[offsetof(SDKFileInfoRecord, canBeQuieted)]);
+  info[offsetof(SDKFileInfoRecord, canBeQuieted)] =
+      static_cast<unsigned char>(inScript.fileInfoCanBeQuieted);
+  if (inScript.fileInfoInstanceString) {
+    ImpUTF16Char text[kSDKFileInfoInstanceStringLength] = {};
+    CopyField(text, kSDKFileInfoInstanceStringLength, *inScript.fileInfoInstanceString);
+    std::memcpy(info + offsetof(SDKFileInfoRecord, instanceString), text, sizeof text);
+  }
+  return kImporterErrorNone;
+}
+
+// p1: the file-access record, p2: the caller's value.
+std::int32_t ResolvePath(const Script& inScript, void* inP1, void* inP2, LogLine& ioLine) {
+  LogFileAccess(ioLine, inP1);
+  ioLine.AddPointer("value", inP2);
+  if (!inP1) return kImporterErrorUnsupported;
+  if (inScript.resolvePath) {
+    const std::u16string& path = *inScript.resolvePath;
+    const std::size_t units = path.size() + (inScript.resolveTerminated ? 1 : 0);
+    auto* block = static_cast<ImpUTF16Char*>(DyNewPtr(units * sizeof(ImpUTF16Char)));
+    if (!block) return kImporterErrorOutOfMemory;
+    std::copy(path.begin(), path.end(), block);
+    if (inScript.resolveTerminated) block[path.size()] = 0;
+    std::memcpy(static_cast<unsigned char*>(inP1) + offsetof(ImporterFileAccessRecord, newFilePath),
+                &block, sizeof block);
+  }
+  return kImporterErrorNone;
+}
+
+// Selectors 42 and 43: p1 the caller's record, p2 the file-access record.
+std::int32_t RecordThenAccess(const Script&, void* inP1, void* inP2, LogLine& ioLine) {
+  ioLine.AddPointer("record", inP1);
+  LogFileAccess(ioLine, inP2);
+  return kImporterErrorNone;
+}
+
+// Selector 44: p1 the file-access record, p2 the caller's record.
+std::int32_t AccessThenRecord(const Script&, void* inP1, void* inP2, LogLine& ioLine) {
+  LogFileAccess(ioLine, inP1);
+  ioLine.AddPointer("record", inP2);
+  return kImporterErrorNone;
+}
+
+std::int32_t AsyncEntry(std::int32_t inCode, void* inRecord);
+
+// p1: the creation record.
+std::int32_t CreateAsyncImporter(const Script& inScript, void* inP1, void*, LogLine& ioLine) {
+  auto* record = static_cast<ImporterAsyncCreateRecord*>(inP1);
+  ioLine.AddPointer("record", record);
+  if (!record) return kImporterErrorUnsupported;
+  ImporterAsyncCreateRecord create;
+  std::memcpy(&create, record, sizeof create);
+  LogInstanceData(ioLine, create.privateData);
+  ioLine.AddPointer("settings", create.privateSettings);
+  if (auto answer = ScriptedAnswer(inScript, kImporterSelectorCreateAsyncImporter);
+      answer && *answer != 0)
+    return *answer;
+  if (inScript.asyncNoEntry) return kImporterErrorNone;
+  State& state = GetState();
+  const std::int32_t instanceID =
+      create.privateData ? static_cast<const InstanceData*>(create.privateData)->id : 0;
+  auto* async = new AsyncImporter{state.nextInstanceID++, instanceID};
+  ++state.liveAsyncImporters;
+  ioLine.Add("asyncID", async->id);
+  create.entry = AsyncEntry;
+  create.asyncPrivate = async;
+  std::memcpy(record, &create, sizeof create);
+  return kImporterErrorNone;
+}
+
+// p1: the time record, p2: the instance data.
+std::int32_t GetTimeInfo(const Script& inScript, void* inP1, void* inP2, LogLine& ioLine) {
+  ioLine.AddPointer("record", inP1);
+  LogInstanceData(ioLine, inP2);
+  if (!inP1) return kImporterErrorUnsupported;
+  ioLine.Add("record.zeroed", AllZero(inP1, sizeof(ImporterTimeInfoRecord)) ? 1 : 0);
+  ImporterTimeInfoRecord record = {};
+  record.day = inScript.time.day;
+  record.month = inScript.time.month;
+  record.year = inScript.time.year;
+  record.hours = inScript.time.hours;
+  record.minutes = inScript.time.minutes;
+  record.seconds = inScript.time.seconds;
+  std::memcpy(inP1, &record, sizeof record);
+  return kImporterErrorNone;
+}
+
+// The asynchronous importer's entry: logged as "async=<code>", not counted as a selector.
+std::int32_t AsyncEntry(std::int32_t inCode, void* inRecord) {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  LogLine line;
+  line.Add("async", inCode);
+  std::int32_t answer = kImporterAsyncAnswerNone;
+  const AsyncImporter* async = nullptr;
+  if (inCode == kImporterAsyncRequestFrame || inCode == kImporterAsyncCancelFrameRequest) {
+    ImporterAsyncFrameRequest request;
+    std::memcpy(&request, inRecord, sizeof request);
+    async = static_cast<const AsyncImporter*>(request.asyncPrivate);
+    line.AddPointer("settings", request.privateSettings);
+    line.Add("settingsSize", request.privateSettingsSize);
+    answer = state.script.asyncAnswer;
+  } else if (inCode == kImporterAsyncSourceVideo) {
+    ImporterSourceVideoRequest request;
+    std::memcpy(&request, inRecord, sizeof request);
+    async = static_cast<const AsyncImporter*>(request.privateData);
+    line.AddPointer("settings", request.privateSettings);
+    line.Add("settingsSize", request.privateSettingsSize);
+    answer = state.script.asyncAnswer;
+  } else if (inCode == kImporterAsyncStop || inCode == kImporterAsyncDispose) {
+    async = static_cast<const AsyncImporter*>(inRecord);
+  } else {
+    answer = state.script.asyncAnswer;  // a code it does not know: the record is not read
+  }
+  line.Add("asyncID", async ? async->id : 0);
+  if (inCode == kImporterAsyncDispose && async) {
+    delete async;
+    --state.liveAsyncImporters;
+  }
+  line.Add("answer", answer);
+  RecordLine(state, line);
+  return answer;
 }
 
 struct DispatchEntry {
@@ -311,6 +543,16 @@ constexpr DispatchEntry kDispatch[] = {
     {kImporterSelectorQueryVersion8, QueryVersion8},
     {kImporterSelectorGetSubTypeNames, GetSubTypeNames},
     {kImporterSelectorReattachAccelerator, ReattachAccelerator},
+    {kImporterSelectorOpenFile, OpenFile},
+    {kImporterSelectorQuietFile, QuietFile},
+    {kImporterSelectorCloseFile, CloseFile},
+    {kImporterSelectorGetFileInfo, GetFileInfo},
+    {kImporterSelectorResolvePath, ResolvePath},
+    {kImporterSelectorCalcSize, RecordThenAccess},
+    {kImporterSelectorCheckTrim, RecordThenAccess},
+    {kImporterSelectorTrimFile, AccessThenRecord},
+    {kImporterSelectorCreateAsyncImporter, CreateAsyncImporter},
+    {kImporterSelectorGetTimeInfo, GetTimeInfo},
 };
 
 Handler FindHandler(std::int32_t inSelector) {
@@ -394,6 +636,10 @@ std::string Answer(State& inState, const std::string& inKey, bool& outKnown) {
     text = inState.errors;
   } else if (inKey == "name") {
     text = inState.name;
+  } else if (inKey == "instances") {
+    text = std::to_string(inState.liveInstances);
+  } else if (inKey == "asyncImporters") {
+    text = std::to_string(inState.liveAsyncImporters);
   } else {
     outKnown = false;
   }

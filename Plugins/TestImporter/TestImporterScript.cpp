@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "SDK/ImporterInfo.h"
 
@@ -130,6 +131,51 @@ bool ApplyFormatKey(const std::string& inKey, const std::string& inValue, Format
   return true;
 }
 
+bool ParseDouble(const std::string& inText, double& outValue) {
+  if (inText.empty()) return false;
+  char* end = nullptr;
+  outValue = std::strtod(inText.c_str(), &end);
+  return *end == 0;
+}
+
+// Keys of the per-file selectors (37 to 55).
+bool ApplyFileKey(const std::string& inKey, const std::string& inValue, Script& ioScript) {
+  std::int32_t number = 0;
+  TimeScript& time = ioScript.time;
+  std::int32_t* const timeFields[] = {&time.day, &time.month, &time.year, &time.hours,
+                                      &time.minutes};
+  const char* const timeKeys[] = {"time.day", "time.month", "time.year", "time.hours",
+                                  "time.minutes"};
+  for (std::size_t i = 0; i < std::size(timeKeys); ++i)
+    if (inKey == timeKeys[i]) return ParseNumber(inValue, *timeFields[i]);
+  if (inKey == "time.seconds") return ParseDouble(inValue, time.seconds);
+  if (inKey == "fileInfo.instanceString") {
+    ioScript.fileInfoInstanceString = ToUTF16(inValue);
+    return true;
+  }
+  if (inKey == "resolve.path") {
+    ioScript.resolvePath = ToUTF16(inValue);
+    return true;
+  }
+  if (inKey == "async.entry") {
+    ioScript.asyncNoEntry = inValue == "none";
+    return ioScript.asyncNoEntry;
+  }
+  if (!ParseNumber(inValue, number)) return false;
+  if (inKey == "open.fileRef") {
+    ioScript.openFileRef = number;
+  } else if (inKey == "fileInfo.canBeQuieted") {
+    ioScript.fileInfoCanBeQuieted = number;
+  } else if (inKey == "resolve.terminated") {
+    ioScript.resolveTerminated = number != 0;
+  } else if (inKey == "async.answer") {
+    ioScript.asyncAnswer = number;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool ApplyLine(const std::string& inKey, const std::string& inValue, Script& ioScript) {
   std::int32_t number = 0;
   auto startsWith = [&](const char* prefix) { return inKey.rfind(prefix, 0) == 0; };
@@ -205,7 +251,7 @@ bool ApplyLine(const std::string& inKey, const std::string& inValue, Script& ioS
       return false;
     return true;
   }
-  return false;
+  return ApplyFileKey(inKey, inValue, ioScript);
 }
 
 }  // namespace

@@ -20,6 +20,19 @@
 //   answer.default = n             the answer for selectors without a handler (default 3)
 //   throw.<selector> = std | int   throw a std::runtime_error or an int from the entry
 //   delay.<selector> = ms          take this long to answer (to widen races in tests)
+//   open.fileRef = n               the file reference selector 39 gives (default: a new one
+//                                  when the host has none, else the host's); -1 for none
+//   fileInfo.canBeQuieted = n      selector 37's can-be-quieted byte
+//   fileInfo.instanceString = text selector 37's instance string (256 units or more fill the
+//                                  field unterminated)
+//   resolve.path = text            the path selector 38 returns in a memory-shell block
+//   resolve.terminated = 0 | 1     whether that block holds a NUL after the path (default 1)
+//   time.day / .month / .year / .hours / .minutes = n   selector 55's fields (default 0)
+//   time.seconds = x               selector 55's seconds (a decimal, nan or inf)
+//   async.answer = n               the asynchronous entry's answer to codes 0, 1 and 3
+//   async.entry = none             selector 46 succeeds without giving an entry
+// Selectors 39 and 46 act only when their answer is 0: a scripted failure leaves the host's
+// records as they were.
 // Numbers are decimal or 0x hex; a type may also be four characters, whose bytes in that
 // order are the little-endian 32-bit value.
 
@@ -50,6 +63,15 @@ struct FormatScript {
 enum class PastEnd { End, Repeat, Answer };
 enum class ThrowKind { Std, Int };
 
+struct TimeScript {
+  std::int32_t day = 0;
+  std::int32_t month = 0;
+  std::int32_t year = 0;
+  std::int32_t hours = 0;
+  std::int32_t minutes = 0;
+  double seconds = 0;
+};
+
 struct Script {
   std::map<std::size_t, std::int32_t> infoFields;  // offset in the record -> value
   std::optional<std::u16string> acceleratorHandler;
@@ -61,6 +83,14 @@ struct Script {
   std::int32_t defaultAnswer = 3;
   std::map<std::int32_t, ThrowKind> throws;
   std::map<std::int32_t, std::int32_t> delaysMs;
+  std::optional<std::int32_t> openFileRef;
+  std::int32_t fileInfoCanBeQuieted = 0;
+  std::optional<std::u16string> fileInfoInstanceString;
+  std::optional<std::u16string> resolvePath;
+  bool resolveTerminated = true;
+  TimeScript time;
+  std::int32_t asyncAnswer = 0;
+  bool asyncNoEntry = false;
 };
 
 // Applies the lines of inText to ioScript; 0, or the 1-based number of the first bad line

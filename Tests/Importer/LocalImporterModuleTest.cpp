@@ -13,6 +13,7 @@
 #include "ModuleFixture.h"
 #include "PluginSupport/ModuleStressTester.h"
 #include "PluginSupport/PluginSuites.h"
+#include "SDK/ImporterSDK.h"
 #include "Support/ContractCapture.h"
 
 namespace {
@@ -226,7 +227,9 @@ TEST_F(LocalModule, InstanceCallsPassTheirRecordsAndLocalOnlyValuesStayUnused) {
   Script("answer.39 = 0\nanswer.37 = 0\n");
   auto module = MakeModule("TestImporter");
   intptr_t fileRef = 7, handle = 99;
-  int openRecord = 0, accessRecord = 0, infoRecord = 0;
+  ImporterOpenRecord openRecord = {};
+  ImporterFileAccessRecord accessRecord = {};
+  SDKFileInfoRecord infoRecord = {};
   EXPECT_EQ(0, module->OpenFile(ML::ImporterOpenValues{{1, 2, 3, 4, 5, 6}}, &openRecord, &fileRef,
                                 &handle));
   EXPECT_EQ(0, handle);
@@ -237,10 +240,14 @@ TEST_F(LocalModule, InstanceCallsPassTheirRecordsAndLocalOnlyValuesStayUnused) {
   handle = 99;
   EXPECT_EQ(0, module->OpenFileless(ML::ImporterOpenValues{}, &handle));
   EXPECT_EQ(0, handle);
-  EXPECT_EQ("0,36,39,37,39", mPlugin.Query("selectors"));
+  // The plug-in's instance data goes with the close.
+  void* privateData = openRecord.privateData;
+  EXPECT_EQ(0, module->CallInstanceSelector(0, nullptr, kImporterSelectorCloseFile, &fileRef,
+                                            privateData, ZNK::Guid(), 0));
+  EXPECT_EQ("0,36,39,37,39,9", mPlugin.Query("selectors"));
   EXPECT_NE(std::string::npos,
             mPlugin.Query("log").find("name=OpenFile std.version=9 std.funcs=set "
-                                      "std.suites=set p1=set p2=set"));
+                                      "std.suites=set fileRefPtr=set record=set"));
 
   EXPECT_EQ(0, module->Reserved(12));
   EXPECT_EQ(-1, module->WriteMetaDataPacket(0, nullptr));

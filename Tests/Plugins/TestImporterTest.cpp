@@ -199,16 +199,16 @@ TEST_F(TestImporterTest, VersionProbesFollowTheScriptedVersion) {
 
 TEST_F(TestImporterTest, ScriptedAnswersAndThrowsComeOutOfTheEntry) {
   ASSERT_EQ(0,
-            mPlugin.Script("answer.39 = 7\nanswer.default = 0\nthrow.1 = int\nthrow.14 = std\n"));
-  EXPECT_EQ(7, mPlugin.Call(39, nullptr, Index(8)));
+            mPlugin.Script("answer.12 = 7\nanswer.default = 0\nthrow.1 = int\nthrow.14 = std\n"));
+  EXPECT_EQ(7, mPlugin.Call(12, nullptr, Index(8)));
   EXPECT_EQ(0, mPlugin.Call(40, nullptr, nullptr));
   EXPECT_THROW(mPlugin.Call(14, Index(0), mHost.FreshFormat()), std::runtime_error);
   EXPECT_THROW(mPlugin.Call(1, nullptr, nullptr), int);
 
-  EXPECT_EQ("39,40,14,1", mPlugin.Query("selectors"));
+  EXPECT_EQ("12,40,14,1", mPlugin.Query("selectors"));
   std::string log = mPlugin.Query("log");
   EXPECT_NE(std::string::npos,
-            log.find("selector=39 name=OpenFile std=null p1=null p2=set answer=7"));
+            log.find("selector=12 name=GetStreamAnalysisInfo std=null p1=null p2=set answer=7"));
   EXPECT_NE(std::string::npos, log.find("selector=14 name=GetIndexedFileType std=null index=0 "
                                         "record=set record.zeroed=1 threw=std"));
   EXPECT_NE(std::string::npos, log.find("selector=1 name=Shutdown std=null threw=int"));
