@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,25 @@ int Plugins(const std::vector<std::string>& inArguments) {
   return 0;
 }
 
+// Every command runs between the host's start-up and its shut-down.
+template <class Command>
+int RunStarted(Command&& inCommand) {
+  try {
+    ML::Ostravin::Initialize();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ostravin: the host could not start: %s\n", e.what());
+    return 1;
+  }
+  int status = 1;
+  try {
+    status = inCommand();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ostravin: %s\n", e.what());
+  }
+  ML::Ostravin::Shutdown();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,9 +140,9 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (command == "info") return Info();
-  if (command == "plugins") return Plugins(arguments);
-  if (command == "route") return OstravinTool::Route(arguments);
+  if (command == "info") return RunStarted([] { return Info(); });
+  if (command == "plugins") return RunStarted([&] { return Plugins(arguments); });
+  if (command == "route") return RunStarted([&] { return OstravinTool::Route(arguments); });
   std::fprintf(stderr, "ostravin: unknown command '%s'\n%s", command.c_str(), kUsage);
   return 2;
 }
