@@ -1,5 +1,6 @@
 #include "Importer/ImporterInstance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -29,7 +30,8 @@ constexpr uint32_t kOpenFileIndex = 0;
 std::atomic<ImporterInstance::FileUseHooks*> sFileUseHooks{nullptr};
 
 // The metadata manager's count of declared file use: no metadata write touches the file
-// while it is raised.
+// while it is raised. These forward to ML::MetadataManager::BeginFileUse and EndFileUse
+// once the manager is part of the library; until then no write is held back.
 void MetadataManagerBeginFileUse(const UTF16String&) {}
 void MetadataManagerEndFileUse(const UTF16String&) {}
 
@@ -183,11 +185,6 @@ void ImporterInstance::SetIsValid(bool inValid) {
 bool ImporterInstance::IsQuiet() {
   ZNK::CriticalSectionLock lock(mLock, "ImporterInstance::IsQuiet");
   return mQuiet;
-}
-
-bool ImporterInstance::IsRegisteredForTesting() {
-  ZNK::CriticalSectionLock lock(mLock);
-  return mRegistered;
 }
 
 // --- records ---

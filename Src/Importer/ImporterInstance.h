@@ -90,7 +90,6 @@ class ImporterInstance final
 
   // Whether the file is closed with its instance data kept.
   bool IsQuiet();
-  bool IsRegisteredForTesting();
 
   // Test seam: told of every declared use of the file, with the path given to the
   // metadata manager, just before the manager is told. Null removes it.
@@ -101,6 +100,7 @@ class ImporterInstance final
   };
   static FileUseHooks* SetFileUseHooksForTesting(FileUseHooks* inHooks);
 
+  // Public for ZNK::MakeWeakObject; make instances with Create.
   ImporterInstance();
   ~ImporterInstance() override;
 
