@@ -11,6 +11,7 @@
 #include "Importer/ResultCodes.h"
 #include "Importer/UnquietPeriodGuard.h"
 #include "MF/FileManager.h"
+#include "Metadata/MetadataManager.h"
 #include "Pilvart/Contract.h"
 #include "SDK/ImporterEntry.h"
 #include "SDK/MemoryShell.h"
@@ -30,10 +31,11 @@ constexpr uint32_t kOpenFileIndex = 0;
 std::atomic<ImporterInstance::FileUseHooks*> sFileUseHooks{nullptr};
 
 // The metadata manager's count of declared file use: no metadata write touches the file
-// while it is raised. These forward to ML::MetadataManager::BeginFileUse and EndFileUse
-// once the manager is part of the library; until then no write is held back.
-void MetadataManagerBeginFileUse(const UTF16String&) {}
-void MetadataManagerEndFileUse(const UTF16String&) {}
+// while it is raised.
+void MetadataManagerBeginFileUse(const UTF16String& inPath) {
+  MetadataManager::BeginFileUse(inPath);
+}
+void MetadataManagerEndFileUse(const UTF16String& inPath) { MetadataManager::EndFileUse(inPath); }
 
 int32_t Translate(int32_t inPluginAnswer) { return ImporterErrorToZNKResult(inPluginAnswer); }
 
