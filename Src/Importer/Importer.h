@@ -1,30 +1,117 @@
 #pragma once
-// The importer object of a media file: the base of the host's importer classes.
+// The importer object of a media file: the base of the host's importer classes. It owns
+// the importer instances (one per stream group, instance 0 first), the audio and video
+// streams built from them, and a station of its own. The importer lock is instance 0's
+// critical section; it is recursive, so operations that hold it call each other freely.
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 #include "BE/IMediaInfo.h"
+#include "BE/ISequence.h"
+#include "Importer/AudioImporterStream.h"
+#include "Importer/IImporterInstance.h"
 #include "Importer/IImporterPrivate.h"
+#include "Importer/MediaDate.h"
 #include "Importer/ResultCodes.h"
+#include "Importer/SDKFileInfoRecord.h"
+#include "Importer/VideoImporterStream.h"
+#include "MF/BinaryData.h"
+#include "MF/PixelAspectRatio.h"
 #include "Pilvart/Strings.h"
+#include "ZNK/FrameRate.h"
+#include "ZNK/ImmutableString.h"
+#include "ZNK/Listener.h"
+#include "ZNK/ParamRect.h"
 #include "ZNK/WeakReference.h"
 
 namespace ML {
 
 // Reference counting and the weak-reference block come from the concrete classes.
-class Importer : public BE::IMediaInfo, public ZNK::IWeakReferenceCapable, public IImporterPrivate {
+class Importer : public BE::IMediaInfo,
+                 public ZNK::IWeakReferenceCapable,
+                 public IImporterPrivate,
+                 public ZNK::Listener {
  public:
   // The implementation ID: a query for it answers the object itself as an Importer.
   static constexpr ZNK::Guid kIID = ZNK::Guid::Literal("BF7C0E58-488E-4211-9DAD-8A71D808748F");
+  // The framework client name of the separate importer process, where refreshes wait.
+  static constexpr char16_t kImporterProcessClientName[] = u"Lumbrix ImporterProcess";
+  // More stream groups than this are taken as a plug-in that never stops reporting more.
+  static constexpr int32_t kMaxStreamGroups = 1000;
+
+  using FrameBounds = ZNK::ParamRect<ZNK::CRect>;
+
+  struct StreamGroup {
+    int32_t mAudioIndex = -1;
+    int32_t mVideoIndex = -1;
+  };
 
   int32_t AddRef() override = 0;
   int32_t Release() override = 0;
   ZNK::Result QueryInterface(const ZNK::Guid& inIID, void** outInterface) override;
 
+  // BE::IMediaInfo
+  int32_t GetStreamCount(const ZNK::Guid& inMediaType) override;
+  MF::SourceRef GetStream(const ZNK::Guid& inMediaType, uint32_t inIndex) override;
+  int32_t GetInstanceStreamCount() override;
+  void GetInstanceStreams(int32_t inIndex, int32_t& outAudioIndex, int32_t& outVideoIndex) override;
+  Pilvart::UTF16String GetInstanceStringOf(int32_t inIndex) override;
+  ZNK::ImmutableString GetStation() override { return mStation; }
+  bool HasSetup() override;
+  bool CanValidatePrefs() override;
+  bool SetupOnDoubleClick() override;
+  ZNK::Result ChangeSettings(MF::BinaryData& ioPrivateData, BE::DependencyMap& ioDependencies,
+                             int32_t inStreamGroup, const BE::SequenceRef& inSequence,
+                             ZNK::Time inTime, uint32_t inTrackIndex,
+                             Pilvart::UTF16String& outText) override;
+  bool GetIsPending() override { return mPending.load(); }
+  Pilvart::UTF16String GetInstanceString(int32_t inIndex) override;
+  void RefreshMediaInfo() override;
+  ZNK::Result EditSettings(MF::BinaryData& ioPrivateData, BE::DependencyMap& ioDependencies,
+                           int32_t inStreamGroup, int32_t inTimelineID, ZNK::Time inTime,
+                           Pilvart::UTF16String& outText) override;
+  bool IsStillSequence() override;
+  // The recording date and time of day of instance inIndex's file (selector 55).
+  ZNK::Result GetTimeInfo(int32_t inIndex, MediaDate& outDate, ZNK::Time& outTimeOfDay,
+                          const MF::BinaryData& inPrivateData);
+
+  // IImporterPrivate
+  int16_t GetPixelDepth() override { return mPixelDepth; }
+  void* GetInstanceData() override;
+  bool GetStreamFlagA() override { return mStreamFlagA; }
+  bool GetStreamFlagC() override { return mStreamFlagC; }
+  bool GetMetaDataCapable() override { return mMetaDataCapable; }
+  ImporterInstanceRef GetInstance(int32_t inIndex) override;
+  int32_t GetProcessSideID() override { return mProcessSideID; }
+  void PostRefreshMedia() override;
   // Read without a lock: the factory sets it once, before others can reach the importer.
   int32_t GetUniqueID() override;
+
+  // ZNK::Listener: messages posted to the importer's station.
+  void HandleMessage(const Pilvart::UTF16String& inStation, const ZNK::Message& inMessage) override;
+
   void SetUniqueID(int32_t inUniqueID);
+  // Instance 0's file type.
+  int32_t GetFileType();
+  // A change to true posts BE::MediaInfoChangedMessage to the station.
+  void SetIsPending(bool inPending);
+  bool GetHasAnalysisData() const { return mHasAnalysisData; }
+  bool IsRefreshEnabled() const { return mRefreshEnabled; }
+
+  ZNK::FrameRate GetVideoRate() const { return mVideoRate; }
+  ZNK::FrameRate GetAudioRate() const { return mAudioRate; }
+  FrameBounds GetFrameBounds() const { return mFrameBounds; }
+  MF::PixelAspectRatio GetCreationPixelAspectRatio() const { return mPixelAspectRatio; }
+  int32_t GetCallbackInstanceID() const { return mCallbackInstanceID; }
+
+  // The importer lock. ZNK::NullInterfaceException before instance 0 exists.
+  ZNK::CriticalSection& GetInstanceCriticalSection();
+
+  // An id of the file's content: a hash of a fixed text and the file's modification time.
+  static ZNK::Guid ComputeMediaStateID(const Pilvart::UTF16String& inPath);
 
   // Background indexing of one stream for a plug-in that asked for it; runs on the
   // deferred-media-processing queue. The base indexes nothing.
@@ -40,21 +127,98 @@ class Importer : public BE::IMediaInfo, public ZNK::IWeakReferenceCapable, publi
   }
 
  protected:
-  Importer() = default;
-  ~Importer() override = default;
+  Importer();
+  ~Importer() override;
   Importer(const Importer&) = delete;
   Importer& operator=(const Importer&) = delete;
+
+  // The creation settings; called once by the concrete class's Create.
+  void InitializeSettings(const ZNK::FrameRate& inVideoRate, const ZNK::FrameRate& inAudioRate,
+                          const FrameBounds& inFrameBounds,
+                          const MF::PixelAspectRatio& inPixelAspectRatio);
+  // Instance 0 first, then one per further stream group.
+  void AppendInstance(ImporterInstanceRef inInstance);
+
+  // Asks the plug-in about stream group inStreamGroup (selector 37) and builds its streams.
+  // inKnownPixelAspectRatio is MF::kPixelAspectRatio_Unknown and *ioFieldType 3 when the
+  // caller knows neither. inFlag and outText are OpenStreams' own and are not used here.
+  ZNK::Result SetUpStreams(MF::BinaryData& ioPrivateData, BE::DependencyMap& ioDependencies,
+                           int32_t inStreamGroup, const ZNK::FrameRate& inVideoRate,
+                           const ZNK::FrameRate& inAudioRate, const FrameBounds& inFrameBounds,
+                           const MF::PixelAspectRatio& inRequestedPixelAspectRatio,
+                           const MF::PixelAspectRatio& inKnownPixelAspectRatio,
+                           const int32_t* inFieldType, bool& outMoreGroups, bool& outMultipleGroups,
+                           bool inFlag, bool inSynthetic, int32_t inStillCount,
+                           Pilvart::UTF16String& outText);
 
   // Takes this importer's own entry out of the importer pool, leaving any other importer
   // of the same path pooled. Safe from the concrete class's destructor.
   void RemoveFromImporterPool(const Pilvart::UTF16String& inPath);
 
+  void SetMetaDataCapable(bool inCapable) { mMetaDataCapable = inCapable; }
+  void SetProcessSideID(int32_t inID) { mProcessSideID = inID; }
+
+  // The stream vectors' own lock: frame-cache routing reads them from plug-in threads that
+  // must not wait for the importer lock.
+  std::mutex& GetStreamsLock() const { return mStreamsLock; }
+
  private:
+  IImporterInstance& Instance0();
+  ZNK::InterfaceRef<IImporterModulePrivate> Module0();
+  // Empties the streams, texts and groups, keeping instance 0 only.
+  void ClearStreamGroups();
+  // The loop of refresh and settings changes: OpenStreams for every group, opening one
+  // more instance whenever the plug-in reports more groups.
+  ZNK::Result RebuildStreamGroups(MF::BinaryData& ioPrivateData, BE::DependencyMap& ioDependencies);
+  ZNK::Result OpenFurtherInstance(const MF::BinaryData& inPrivateData);
+  void CloseAllInstances();
+  ZNK::Result SetUpStreamsLocked(IImporterInstance& inInstance, MF::BinaryData& ioPrivateData,
+                                 BE::DependencyMap& ioDependencies, int32_t inStreamGroup,
+                                 const ZNK::FrameRate& inVideoRate,
+                                 const ZNK::FrameRate& inAudioRate,
+                                 const FrameBounds& inFrameBounds,
+                                 const MF::PixelAspectRatio& inRequestedPixelAspectRatio,
+                                 const MF::PixelAspectRatio& inKnownPixelAspectRatio,
+                                 const int32_t* inFieldType, bool& outMoreGroups,
+                                 bool& outMultipleGroups, bool inSynthetic, int32_t inStillCount);
+  void CompleteVideoRecord(SDKFileInfoRecord& ioRecord, const MF::BinaryData& inPrivateData,
+                           const MF::PixelAspectRatio& inKnownPixelAspectRatio,
+                           const int32_t* inFieldType, MF::PixelAspectRatio& outRatio);
+
+  std::vector<ImporterInstanceRef> mInstances;
+  std::vector<StreamGroup> mStreamGroups;
+  std::vector<AudioImporterStreamRef> mAudioStreams;
+  std::vector<VideoImporterStreamRef> mVideoStreams;
+  mutable std::mutex mStreamsLock;
+  int32_t mCallbackInstanceID = 0;
+  bool mMetaDataCapable = true;
+  int16_t mPixelDepth = 0;
+  bool mIsDeferredTwin = false;
+  BE::MediaInfoRef mDeferredTwin;
+  bool mStreamFlagA = false;
+  int32_t mProcessSideID = 0;
+  std::vector<Pilvart::UTF16String> mInstanceStrings;
+  ZNK::FrameRate mVideoRate;
+  ZNK::FrameRate mAudioRate;
+  FrameBounds mFrameBounds;
+  MF::PixelAspectRatio mPixelAspectRatio;
+  bool mStillDurationFlag = false;
+  ZNK::ImmutableString mStation;
+  bool mHasAnalysisData = false;
+  bool mStreamFlagC = false;
   std::atomic<int32_t> mUniqueID{-1};
+  std::atomic<bool> mPending{false};
+  ZNK::ImmutableString mNotifyStation;
+  bool mIndexingActive = false;
+  bool mRefreshEnabled = true;
+  bool mRefreshWanted = false;
 };
 
 using ImporterRef = ZNK::InterfaceRef<Importer>;
 
 ZNK::Guid GetImporterImplementationID();
+
+// "Mono", "Stereo", or the count followed by " channels".
+Pilvart::UTF16String GetAudioChannelTypeString(uint32_t inChannels);
 
 }  // namespace ML
