@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "SDK/ImporterSDK.h"
+#include "SDK/ImporterSettings.h"
 #include "TestImporterControl.h"
 #include "TestImporterScript.h"
 
@@ -399,6 +400,93 @@ std::int32_t CloseFile(const Script& inScript, void* inP1, void* inP2, LogLine& 
   return kImporterErrorNone;
 }
 
+// What the host seeded, then the scripted group's fields, texts and settings.
+std::int32_t FillFileInfoGroup(const Script& inScript, unsigned char* ioInfo, LogLine& ioLine) {
+  SDKFileInfoRecord seed;
+  std::memcpy(&seed, ioInfo, sizeof seed);
+  const auto group = static_cast<std::int32_t>(seed.streamGroupIndex);
+  ioLine.Add("group", group);
+  ioLine.Add("seed.width", seed.imageWidth);
+  ioLine.Add("seed.height", seed.imageHeight);
+  ioLine.Add("seed.timeScale", seed.videoTimeScale);
+  ioLine.Add("seed.sampleSize", seed.videoSampleSize);
+  ioLine.Add("seed.sampleRate", static_cast<long long>(seed.audioSampleRate));
+  ioLine.Add("seed.fieldType", seed.fieldType);
+  ioLine.Add("seed.alphaType", seed.alphaType);
+  ioLine.Add("seed.subType", seed.subType);
+  ioLine.Add("seed.parNum", seed.pixelAspectNumerator);
+  ioLine.Add("seed.parDen", seed.pixelAspectDenominator);
+  ioLine.Add("seed.multiple", seed.multipleStreamGroups);
+  ioLine.Add("callbackID", seed.callbackInstanceID);
+  ioLine.Add("sessionID", seed.sessionID);
+  LogInstanceData(ioLine, seed.privateData);
+  ioLine.AddPointer("settings", seed.privateSettings);
+  const std::size_t settingsSize = DyGetPtrSize(seed.privateSettings);
+  ioLine.Add("settingsSize", static_cast<long long>(settingsSize));
+  if (settingsSize)
+    ioLine.Add("settingsIn",
+               std::string(static_cast<const char*>(seed.privateSettings), settingsSize));
+
+  auto found = inScript.fileInfoGroups.find(group);
+  if (found == inScript.fileInfoGroups.end()) return kImporterErrorUnsupportedFileType;
+  const FileInfoGroupScript& script = found->second;
+  for (const auto& [name, value] : script.fields) {
+    std::size_t offset = 0, width = 0;
+    bool isFloat = false;
+    if (!FindFileInfoField(name, offset, width, isFloat)) continue;
+    if (isFloat) {
+      const float number = static_cast<float>(value);
+      std::memcpy(ioInfo + offset, &number, sizeof number);
+    } else {
+      std::memcpy(ioInfo + offset, &value, width);  // little-endian: the low bytes
+    }
+  }
+  if (script.instanceString) {
+    ImpUTF16Char text[kSDKFileInfoInstanceStringLength] = {};
+    CopyField(text, kSDKFileInfoInstanceStringLength, *script.instanceString);
+    std::memcpy(ioInfo + offsetof(SDKFileInfoRecord, instanceString), text, sizeof text);
+  }
+  if (script.text) {
+    std::vector<ImpUTF16Char> text(kSDKFileInfoStreamGroupTextLength, 0);
+    CopyField(text.data(), text.size(), *script.text);
+    std::memcpy(ioInfo + offsetof(SDKFileInfoRecord, streamGroupText), text.data(),
+                text.size() * sizeof(ImpUTF16Char));
+  }
+  if (script.settings && seed.privateSettings)
+    std::memcpy(seed.privateSettings, script.settings->data(),
+                std::min(settingsSize, script.settings->size()));
+  if (script.answer) return *script.answer;
+  return inScript.fileInfoGroups.count(group + 1) ? kImporterErrorMoreStreams : kImporterErrorNone;
+}
+
+// The settings exchange: a null buffer asks the size, a buffer is filled.
+std::int32_t ExchangeSettings(const Script& inScript, void* ioRecord, LogLine& ioLine) {
+  const SettingsScript& script = inScript.settings;
+  ImporterSettingsRecord record;
+  std::memcpy(&record, ioRecord, sizeof record);
+  ioLine.AddPointer("buffer", record.buffer);
+  ioLine.Add("bufferSize", record.bufferSize);
+  ioLine.Add("firstTime", record.firstTime);
+  ioLine.Add("timelineID", record.timelineID);
+  ioLine.Add("timeValue", record.timeValue);
+  ioLine.Add("timeScale", record.timeScale);
+  ioLine.Add("sampleSize", record.sampleSize);
+  ioLine.Add("sessionID", record.sessionID);
+  std::int32_t answer = script.queryAnswer;
+  if (!record.buffer) {
+    record.bufferSize = script.size;
+  } else {
+    const std::size_t capacity = record.bufferSize > 0 ? std::size_t(record.bufferSize) : 0;
+    ioLine.Add("settingsIn", std::string(static_cast<const char*>(record.buffer), capacity));
+    const std::size_t count = std::min(capacity, script.bytes.size());
+    std::memcpy(record.buffer, script.bytes.data(), count);
+    record.bufferSize = script.written.value_or(static_cast<std::int32_t>(count));
+    answer = script.fillAnswer;
+  }
+  std::memcpy(ioRecord, &record, sizeof record);
+  return answer;
+}
+
 // p1: the file-access record, p2: the file-info record.
 std::int32_t GetFileInfo(const Script& inScript, void* inP1, void* inP2, LogLine& ioLine) {
   LogFileAccess(ioLine, inP1);
@@ -413,7 +501,8 @@ std::int32_t GetFileInfo(const Script& inScript, void* inP1, void* inP2, LogLine
     CopyField(text, kSDKFileInfoInstanceStringLength, *inScript.fileInfoInstanceString);
     std::memcpy(info + offsetof(SDKFileInfoRecord, instanceString), text, sizeof text);
   }
-  return kImporterErrorNone;
+  if (inScript.fileInfoGroups.empty()) return kImporterErrorNone;
+  return FillFileInfoGroup(inScript, info, ioLine);
 }
 
 // p1: the file-access record, p2: the caller's value.
@@ -421,6 +510,8 @@ std::int32_t ResolvePath(const Script& inScript, void* inP1, void* inP2, LogLine
   LogFileAccess(ioLine, inP1);
   ioLine.AddPointer("value", inP2);
   if (!inP1) return kImporterErrorUnsupported;
+  std::int32_t answer = kImporterErrorNone;
+  if (inScript.settings.enabled && inP2) answer = ExchangeSettings(inScript, inP2, ioLine);
   if (inScript.resolvePath) {
     const std::u16string& path = *inScript.resolvePath;
     const std::size_t units = path.size() + (inScript.resolveTerminated ? 1 : 0);
@@ -431,7 +522,7 @@ std::int32_t ResolvePath(const Script& inScript, void* inP1, void* inP2, LogLine
     std::memcpy(static_cast<unsigned char*>(inP1) + offsetof(ImporterFileAccessRecord, newFilePath),
                 &block, sizeof block);
   }
-  return kImporterErrorNone;
+  return answer;
 }
 
 // Selectors 42 and 43: p1 the caller's record, p2 the file-access record.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "SDK/ImporterFileInfo.h"
 #include "SDK/ImporterInfo.h"
 
 namespace TestImporter {
@@ -138,6 +139,127 @@ bool ParseDouble(const std::string& inText, double& outValue) {
   return *end == 0;
 }
 
+struct FileInfoField {
+  const char* name;
+  std::size_t offset;
+  std::size_t width;
+  bool isFloat;
+};
+
+#define FILE_INFO_FIELD(name, member) \
+  { name, offsetof(SDKFileInfoRecord, member), sizeof(SDKFileInfoRecord::member), false }
+
+const FileInfoField kFileInfoFields[] = {
+    FILE_INFO_FIELD("hasVideo", hasVideo),
+    FILE_INFO_FIELD("hasAudio", hasAudio),
+    FILE_INFO_FIELD("width", imageWidth),
+    FILE_INFO_FIELD("height", imageHeight),
+    FILE_INFO_FIELD("pixelDepth", pixelDepth),
+    FILE_INFO_FIELD("subType", subType),
+    FILE_INFO_FIELD("fieldType", fieldType),
+    FILE_INFO_FIELD("alphaType", alphaType),
+    FILE_INFO_FIELD("matte0_7", matteColor0_7),
+    FILE_INFO_FIELD("matte16_23", matteColor16_23),
+    FILE_INFO_FIELD("matte8_15", matteColor8_15),
+    FILE_INFO_FIELD("invertAlpha", invertAlpha),
+    FILE_INFO_FIELD("isStill", isStill),
+    FILE_INFO_FIELD("durationMode", durationMode),
+    FILE_INFO_FIELD("parNum", pixelAspectNumerator),
+    FILE_INFO_FIELD("parDen", pixelAspectDenominator),
+    FILE_INFO_FIELD("rollCrawl", isRollCrawl),
+    FILE_INFO_FIELD("asyncFrames", asyncFrames),
+    FILE_INFO_FIELD("syncSourceVideo", syncSourceVideo),
+    FILE_INFO_FIELD("hasPulldown", hasPulldown),
+    FILE_INFO_FIELD("pulldownCadence", pulldownCadence),
+    FILE_INFO_FIELD("startOffset", startOffsetFrames),
+    FILE_INFO_FIELD("videoFlag3", videoFlag3),
+    FILE_INFO_FIELD("interpretation", interpretationFlags),
+    FILE_INFO_FIELD("timeScale", videoTimeScale),
+    FILE_INFO_FIELD("sampleSize", videoSampleSize),
+    FILE_INFO_FIELD("videoDuration", videoDuration),
+    FILE_INFO_FIELD("channels", audioChannelCount),
+    {"sampleRate", offsetof(SDKFileInfoRecord, audioSampleRate), sizeof(float), true},
+    FILE_INFO_FIELD("sampleType", audioSampleType),
+    FILE_INFO_FIELD("audioDuration", audioDuration),
+    FILE_INFO_FIELD("audioValue", audioValue),
+    FILE_INFO_FIELD("analysis", hasAnalysisData),
+    FILE_INFO_FIELD("multiple", multipleStreamGroups),
+    FILE_INFO_FIELD("streamFlagA", streamFlagA),
+};
+
+#undef FILE_INFO_FIELD
+
+bool ParseLongLong(const std::string& inText, long long& outValue) {
+  if (inText.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  outValue = std::strtoll(inText.c_str(), &end, 0);
+  return !errno && !*end;
+}
+
+// "group.<n>.<key>" keys of selector 37.
+bool ApplyGroupKey(const std::string& inKey, const std::string& inValue, Script& ioScript) {
+  const std::size_t dot = inKey.find('.', 6);
+  if (dot == std::string::npos) return false;
+  std::int32_t group = 0;
+  if (!ParseNumber(inKey.substr(6, dot - 6), group) || group < 0) return false;
+  const std::string field = inKey.substr(dot + 1);
+  FileInfoGroupScript& script = ioScript.fileInfoGroups[group];
+  if (field == "instanceString") {
+    script.instanceString = ToUTF16(inValue);
+    return true;
+  }
+  if (field == "text") {
+    script.text = ToUTF16(inValue);
+    return true;
+  }
+  if (field == "settings") {
+    script.settings = inValue;
+    return true;
+  }
+  std::int32_t number = 0;
+  if (field == "answer") {
+    if (!ParseNumber(inValue, number)) return false;
+    script.answer = number;
+    return true;
+  }
+  if (field == "textFill") {
+    if (!ParseNumber(inValue, number) || number < 0) return false;
+    script.text = std::u16string(static_cast<std::size_t>(number), u'g');
+    return true;
+  }
+  std::size_t offset = 0, width = 0;
+  bool isFloat = false;
+  long long value = 0;
+  if (!FindFileInfoField(field, offset, width, isFloat) || !ParseLongLong(inValue, value))
+    return false;
+  script.fields[field] = value;
+  return true;
+}
+
+bool ApplySettingsKey(const std::string& inKey, const std::string& inValue, Script& ioScript) {
+  SettingsScript& settings = ioScript.settings;
+  if (inKey == "settings.bytes") {
+    settings.bytes = inValue;
+    settings.enabled = true;
+    return true;
+  }
+  std::int32_t number = 0;
+  if (!ParseNumber(inValue, number)) return false;
+  if (inKey == "settings.size")
+    settings.size = number;
+  else if (inKey == "settings.written")
+    settings.written = number;
+  else if (inKey == "settings.queryAnswer")
+    settings.queryAnswer = number;
+  else if (inKey == "settings.fillAnswer")
+    settings.fillAnswer = number;
+  else
+    return false;
+  settings.enabled = true;
+  return true;
+}
+
 // Keys of the per-file selectors (37 to 55).
 bool ApplyFileKey(const std::string& inKey, const std::string& inValue, Script& ioScript) {
   std::int32_t number = 0;
@@ -149,6 +271,8 @@ bool ApplyFileKey(const std::string& inKey, const std::string& inValue, Script& 
   for (std::size_t i = 0; i < std::size(timeKeys); ++i)
     if (inKey == timeKeys[i]) return ParseNumber(inValue, *timeFields[i]);
   if (inKey == "time.seconds") return ParseDouble(inValue, time.seconds);
+  if (inKey.rfind("group.", 0) == 0) return ApplyGroupKey(inKey, inValue, ioScript);
+  if (inKey.rfind("settings.", 0) == 0) return ApplySettingsKey(inKey, inValue, ioScript);
   if (inKey == "fileInfo.instanceString") {
     ioScript.fileInfoInstanceString = ToUTF16(inValue);
     return true;
@@ -255,6 +379,18 @@ bool ApplyLine(const std::string& inKey, const std::string& inValue, Script& ioS
 }
 
 }  // namespace
+
+bool FindFileInfoField(const std::string& inName, std::size_t& outOffset, std::size_t& outWidth,
+                       bool& outIsFloat) {
+  for (const FileInfoField& field : kFileInfoFields) {
+    if (inName != field.name) continue;
+    outOffset = field.offset;
+    outWidth = field.width;
+    outIsFloat = field.isFloat;
+    return true;
+  }
+  return false;
+}
 
 std::u16string ToUTF16(const std::string& inText) {
   return boost::locale::conv::utf_to_utf<char16_t>(inText);

@@ -31,6 +31,18 @@
 //   time.seconds = x               selector 55's seconds (a decimal, nan or inf)
 //   async.answer = n               the asynchronous entry's answer to codes 0, 1 and 3
 //   async.entry = none             selector 46 succeeds without giving an entry
+//   group.<n>.<field> = n          selector 37 for stream group n writes the record field
+//                                  (hasVideo, width, sampleRate, audioDuration and the rest of
+//                                  FileInfoFieldNames); a scripted group is answered 18 when
+//                                  group n+1 is scripted too, else 0; unscripted groups get 2
+//   group.<n>.answer = n           that group's answer instead
+//   group.<n>.instanceString = text / group.<n>.text = text   the texts at 212 and 730
+//   group.<n>.textFill = n         the text at 730 is n units of 'g' (2048 fill it unterminated)
+//   group.<n>.settings = text      written over the host's settings block (up to its size)
+//   settings.size = n              selector 38 with a settings record: the size the query asks
+//   settings.bytes = text          written into the buffer of a fill (up to its size)
+//   settings.written = n           the size a fill reports (default: the bytes written)
+//   settings.queryAnswer = n / settings.fillAnswer = n   the two calls' answers (default 0)
 // Selectors 39 and 46 act only when their answer is 0: a scripted failure leaves the host's
 // records as they were.
 // Numbers are decimal or 0x hex; a type may also be four characters, whose bytes in that
@@ -72,6 +84,25 @@ struct TimeScript {
   double seconds = 0;
 };
 
+// One stream group's answer to selector 37.
+struct FileInfoGroupScript {
+  std::map<std::string, long long> fields;
+  std::optional<std::u16string> instanceString;
+  std::optional<std::u16string> text;
+  std::optional<std::int32_t> answer;
+  std::optional<std::string> settings;
+};
+
+// Selector 38 as the settings exchange; only when some settings.* key was given.
+struct SettingsScript {
+  bool enabled = false;
+  std::int32_t size = 0;
+  std::string bytes;
+  std::optional<std::int32_t> written;
+  std::int32_t queryAnswer = 0;
+  std::int32_t fillAnswer = 0;
+};
+
 struct Script {
   std::map<std::size_t, std::int32_t> infoFields;  // offset in the record -> value
   std::optional<std::u16string> acceleratorHandler;
@@ -91,11 +122,17 @@ struct Script {
   TimeScript time;
   std::int32_t asyncAnswer = 0;
   bool asyncNoEntry = false;
+  std::map<std::int32_t, FileInfoGroupScript> fileInfoGroups;
+  SettingsScript settings;
 };
 
 // Applies the lines of inText to ioScript; 0, or the 1-based number of the first bad line
 // (the lines before it are applied). ioError receives a description of the bad line.
 int ApplyScript(const std::string& inText, Script& ioScript, std::string& ioError);
+
+// Where a scriptable field of the file-info record lies; false for an unknown name.
+bool FindFileInfoField(const std::string& inName, std::size_t& outOffset, std::size_t& outWidth,
+                       bool& outIsFloat);
 
 // UTF-8 text as UTF-16, for names that go into records.
 std::u16string ToUTF16(const std::string& inText);

@@ -8,6 +8,7 @@
 #include "BE/PluginDependencyRegistry.h"
 #include "DYM/ApplicationInfo.h"
 #include "Importer/IMediaModule.h"
+#include "Importer/ImporterInstance.h"
 #include "Importer/ImporterMessages.h"
 #include "Importer/ImporterPool.h"
 #include "Importer/LocalImporterModule.h"
@@ -503,8 +504,23 @@ ZNK::Result Importer::ChangeSettings(MF::BinaryData& ioPrivateData,
 }
 
 ZNK::Result Importer::OpenFurtherInstance(const MF::BinaryData&) {
-  // Built over the concrete importer instance once it is available.
-  return kMLResult_Failed;
+  IImporterInstance& first = Instance0();
+  ZNK::InterfaceRef<IImporterModulePrivate> module;
+  first.GetModule(module);
+  if (!module) throw ZNK::NullInterfaceException();
+  auto instance = ImporterInstance::Create();
+  instance->Initialize(module, first.GetFileType(), false, mCallbackInstanceID);
+  Pilvart::UTF16String text;
+  first.GetInstanceString(text);
+  instance->SetInstanceString(text);
+  first.GetFilePath(text);
+  instance->SetFilePath(text);
+  AppendInstance(ImporterInstanceRef(instance));
+  // The local module takes none of the opening values (private data, rates and the rest).
+  intptr_t processSide = mProcessSideID;
+  const ZNK::Result result = instance->Open(ImporterOpenValues{}, &processSide);
+  mProcessSideID = static_cast<int32_t>(processSide);
+  return result;
 }
 
 // --- stream set-up ---
@@ -518,7 +534,8 @@ ZNK::Result Importer::SetUpStreams(MF::BinaryData& ioPrivateData, BE::Dependency
                                    const int32_t* inFieldType, bool& outMoreGroups,
                                    bool& outMultipleGroups, bool, bool inSynthetic,
                                    int32_t inStillCount, Pilvart::UTF16String&) {
-  PLV_INPUT_CONTRACT(inStreamGroup >= 0);
+  const int32_t inStreamIndex = inStreamGroup;
+  PLV_INPUT_CONTRACT(inStreamIndex >= 0);
   ImporterInstanceRef instance = GetInstance(inStreamGroup);
   if (!instance) return kMLResult_Failed;
   ZNK::CriticalSectionLock lock(instance->GetCriticalSection(), "Importer::SetUpStreams");
@@ -614,6 +631,8 @@ ZNK::Result Importer::SetUpStreamsLocked(
     result = kMLResult_Success;
   } else if (ZNK::Failed(result)) {
     return result;
+  } else {
+    result = kMLResult_Success;
   }
 
   if (ZNK::Result size = CheckFileInfoImageSize(record); ZNK::Failed(size)) return size;
