@@ -329,10 +329,7 @@ ZNK::Result Importer::RebuildStreamGroups(MF::BinaryData& ioPrivateData,
                     mPixelAspectRatio, group, more, multiple, true, scratch);
     if (ZNK::Succeeded(result) && more && group + 1 >= kMaxStreamGroups) result = kMLResult_Failed;
     if (ZNK::Succeeded(result) && more) result = OpenFurtherInstance(ioPrivateData);
-    if (ZNK::Failed(result)) {
-      CloseAllInstances();
-      return result;
-    }
+    if (ZNK::Failed(result)) return result;
   }
   return kMLResult_Success;
 }
@@ -362,6 +359,8 @@ void Importer::RefreshMediaInfo() {
     BE::DependencyMap dependencies;
     result = RebuildStreamGroups(privateData, dependencies);
   }
+  // Closed only once the period has ended: an instance in use cannot be quieted.
+  if (ZNK::Failed(result)) CloseAllInstances();
   if (ZNK::Succeeded(result))
     ZNK::StationUtils::PostMessageToUIThread(mStation, BE::MediaInfoChangedMessage(), false);
 }
@@ -490,6 +489,7 @@ ZNK::Result Importer::ChangeSettings(MF::BinaryData& ioPrivateData,
     if (ZNK::Succeeded(result)) {
       ClearStreamGroups();
       result = RebuildStreamGroups(ioPrivateData, ioDependencies);
+      if (ZNK::Failed(result)) CloseAllInstances();
     }
   }
   // Every failure after the instances were closed leaves an importer that must not be

@@ -168,7 +168,8 @@ class Importer : public BE::IMediaInfo,
   // Empties the streams, texts and groups, keeping instance 0 only.
   void ClearStreamGroups();
   // The loop of refresh and settings changes: OpenStreams for every group, opening one
-  // more instance whenever the plug-in reports more groups.
+  // more instance whenever the plug-in reports more groups. On a failure the caller closes
+  // every instance, once no period of its own keeps them in use.
   ZNK::Result RebuildStreamGroups(MF::BinaryData& ioPrivateData, BE::DependencyMap& ioDependencies);
   ZNK::Result OpenFurtherInstance(const MF::BinaryData& inPrivateData);
   void CloseAllInstances();
