@@ -15,6 +15,8 @@
 
 namespace {
 
+// Fields of the packed record are compared by value (unary +): a reference to one may be
+// misaligned.
 using ML::SDKFileInfoRecord;
 
 SDKFileInfoRecord Seeded(bool inSeedRatio = false) {
@@ -28,16 +30,16 @@ SDKFileInfoRecord Seeded(bool inSeedRatio = false) {
 
 TEST(SDKFileInfoRecord, SeedZeroesTheRecordAndWritesTheHostFields) {
   SDKFileInfoRecord record = Seeded();
-  EXPECT_EQ(30000, record.videoTimeScale);
-  EXPECT_EQ(1001, record.videoSampleSize);
-  EXPECT_FLOAT_EQ(48000.0f, record.audioSampleRate);
-  EXPECT_EQ(720, record.imageWidth);
-  EXPECT_EQ(480, record.imageHeight);
-  EXPECT_EQ(0x52415720, record.subType);
-  EXPECT_EQ(3, record.fieldType);
-  EXPECT_EQ(5, record.alphaType);
-  EXPECT_EQ(0u, record.pixelAspectNumerator);
-  EXPECT_EQ(0u, record.pixelAspectDenominator);
+  EXPECT_EQ(30000, +record.videoTimeScale);
+  EXPECT_EQ(1001, +record.videoSampleSize);
+  EXPECT_FLOAT_EQ(48000.0f, +record.audioSampleRate);
+  EXPECT_EQ(720, +record.imageWidth);
+  EXPECT_EQ(480, +record.imageHeight);
+  EXPECT_EQ(0x52415720, +record.subType);
+  EXPECT_EQ(3, +record.fieldType);
+  EXPECT_EQ(5, +record.alphaType);
+  EXPECT_EQ(0u, +record.pixelAspectNumerator);
+  EXPECT_EQ(0u, +record.pixelAspectDenominator);
 
   // Everything else is zero.
   SDKFileInfoRecord expected;
@@ -53,15 +55,15 @@ TEST(SDKFileInfoRecord, SeedZeroesTheRecordAndWritesTheHostFields) {
   EXPECT_EQ(0, std::memcmp(&expected, &record, sizeof record));
 
   SDKFileInfoRecord fileless = Seeded(true);
-  EXPECT_EQ(10u, fileless.pixelAspectNumerator);
-  EXPECT_EQ(11u, fileless.pixelAspectDenominator);
+  EXPECT_EQ(10u, +fileless.pixelAspectNumerator);
+  EXPECT_EQ(11u, +fileless.pixelAspectDenominator);
 
   SDKFileInfoRecord noVideoRate;
   ML::SeedFileInfoRecord(noVideoRate, ZNK::kFrameRate_Zero, ZNK::kFrameRate_Audio44100, {},
                          MF::kPixelAspectRatio_Square, false);
-  EXPECT_EQ(0, noVideoRate.videoTimeScale);
-  EXPECT_EQ(0, noVideoRate.videoSampleSize);
-  EXPECT_FLOAT_EQ(44100.0f, noVideoRate.audioSampleRate);
+  EXPECT_EQ(0, +noVideoRate.videoTimeScale);
+  EXPECT_EQ(0, +noVideoRate.videoSampleSize);
+  EXPECT_FLOAT_EQ(44100.0f, +noVideoRate.audioSampleRate);
 }
 
 struct ValidationCase {
@@ -128,7 +130,7 @@ TEST(SDKFileInfoRecord, TextsAreReadWithinTheirFields) {
   EXPECT_EQ(u"clip", ML::GetFileInfoInstanceString(record));
   ML::SetFileInfoInstanceString(record, Pilvart::UTF16String(300, u'x'));
   EXPECT_EQ(Pilvart::UTF16String(256, u'x'), ML::GetFileInfoInstanceString(record));
-  EXPECT_EQ(0x41414141, record.sessionID);  // nothing written past the field
+  EXPECT_EQ(0x41414141, +record.sessionID);  // nothing written past the field
 }
 
 TEST(SDKConversions, TimeBasesOfCommonRates) {
