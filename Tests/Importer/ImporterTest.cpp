@@ -11,6 +11,7 @@
 #include "Importer/ImporterPool.h"
 #include "ImporterTestSupport.h"
 #include "Pilvart/Config.h"
+#include "PluginSupport/CallbackInstanceID.h"
 #include "ZNK/HashValue.h"
 #include "ZNK/UIThread.h"
 
@@ -336,6 +337,41 @@ TEST(ImporterMediaState, TheIdFollowsTheModificationTime) {
   const int64_t zero = 0;
   expected.Add(&zero, 8);
   EXPECT_EQ(expected.ToGuid(), ML::Importer::ComputeMediaStateID(path + u"-missing"));
+}
+
+TEST_F(Importer, FilelessModulesGetThePathBackFromTheirSettings) {
+  Script("info.noFile = 1\nsettings.fillAnswer = 17\n");
+  auto importer = MakeImporter();
+  importer->GetInstance(0)->SetInstanceString(u"title");
+  MF::BinaryData privateData("a", 1);
+  BE::DependencyMap dependencies;
+  UTF16String text;
+  EXPECT_EQ(ML::kMLResult_ImporterDeclined,
+            importer->EditSettings(privateData, dependencies, 0, 0, ZNK::kTime_Zero, text));
+  EXPECT_EQ(MediaPath("clip.mov"), text);
+
+  // Any other answer: the instance string becomes the path when the module cannot create.
+  mPlugin.Reset();
+  Script("info.noFile = 1\nsettings.bytes = b\n");
+  text.clear();
+  EXPECT_EQ(0, importer->EditSettings(privateData, dependencies, 0, 0, ZNK::kTime_Zero, text));
+  EXPECT_EQ(u"", text);
+  EXPECT_EQ(MediaPath("clip.mov"), importer->GetInstanceStringOf(0));
+}
+
+TEST_F(Importer, TheDependencySessionOfACallEndsWithTheCall) {
+  Script("group.0.hasAudio = 1\n");
+  auto importer = MakeImporter();
+  bool more = false, multiple = false;
+  MF::BinaryData privateData;
+  ASSERT_EQ(ML::kMLResult_Success, importer->SetUpGroup(0, more, multiple, privateData));
+  const auto calls = Calls("name=GetFileInfo");
+  ASSERT_EQ(1u, calls.size());
+  const int32_t session = std::stoi(Field(calls[0], "sessionID"));
+  EXPECT_NE(importer->GetCallbackInstanceID(), session);
+  EXPECT_FALSE(ML::GetRefFromCallbackInstanceID(session));
+  // The importer's own id lives as long as the importer.
+  EXPECT_TRUE(ML::GetRefFromCallbackInstanceID(importer->GetCallbackInstanceID()));
 }
 
 }  // namespace
