@@ -309,9 +309,24 @@ TEST_F(Importer, AnswersItsInterfacesAndTheImplementationID) {
   importer->Release();
   EXPECT_EQ(ML::kMLResult_InterfaceNotFound, root->QueryInterface(ML::IMediaModule::kIID, &out));
   EXPECT_EQ(nullptr, out);
-  EXPECT_TRUE(importer->HasSetup() == false || importer->HasSetup() == true);
   EXPECT_EQ(importer->GetInstance(0)->GetPrivateData(), importer->GetInstanceData());
   EXPECT_EQ(OstravinTest::kTestFileType, importer->GetFileType());
+}
+
+TEST_F(Importer, SetupCapabilitiesAndTimeInfoComeFromThePlugin) {
+  Script(
+      "info.hasSetup = 1\ninfo.setupOnDblClick = 1\ntime.day = 31\ntime.month = 12\n"
+      "time.year = 2026\ntime.hours = 1\ntime.minutes = 2\ntime.seconds = 3\n");
+  auto importer = MakeImporter();
+  EXPECT_TRUE(importer->HasSetup());
+  EXPECT_TRUE(importer->SetupOnDoubleClick());
+  EXPECT_FALSE(importer->CanValidatePrefs());
+  ML::MediaDate date;
+  ZNK::Time time;
+  ASSERT_EQ(0, importer->GetTimeInfo(0, date, time, {}));
+  EXPECT_EQ(ML::MediaDate(31, 12, 2026), date);
+  EXPECT_EQ(ZNK::Time::FromSeconds(3723), time);
+  EXPECT_EQ(ML::kMLResult_Failed, importer->GetTimeInfo(1, date, time, {}));
 }
 
 TEST(ImporterChannels, ChannelTypeTexts) {
