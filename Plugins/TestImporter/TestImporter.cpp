@@ -25,6 +25,7 @@
 #include "SDK/ImporterSDK.h"
 #include "SDK/ImporterSettings.h"
 #include "TestImporterControl.h"
+#include "TestImporterFiles.h"
 #include "TestImporterScript.h"
 
 namespace TestImporter {
@@ -644,6 +645,13 @@ constexpr DispatchEntry kDispatch[] = {
     {kImporterSelectorTrimFile, AccessThenRecord},
     {kImporterSelectorCreateAsyncImporter, CreateAsyncImporter},
     {kImporterSelectorGetTimeInfo, GetTimeInfo},
+    {kImporterSelectorDeleteFile,
+     [](const Script& inScript, void* inP1, void* inP2, LogLine& ioLine) {
+       LogFields fields;
+       const std::int32_t answer = DeleteFile(inScript, inP1, inP2, fields);
+       for (const auto& [key, value] : fields) ioLine.Add(key, value);
+       return answer;
+     }},
 };
 
 Handler FindHandler(std::int32_t inSelector) {
