@@ -6,6 +6,8 @@
 
 #include "AudioSupport/AudioSupport.h"
 #include "DYM/ApplicationInfo.h"
+#include "Importer/FileImporter.h"
+#include "Importer/ImporterCreation.h"
 #include "Importer/ImporterDeferredProcessing.h"
 #include "Importer/ImporterFactorySingleton.h"
 #include "Importer/ImporterPool.h"
@@ -88,6 +90,12 @@ void StartHost(HostState& ioHost) {
       ZNK::InterfaceRef<IPluginModuleFactory> moduleFactory(GetImporterFactory());
       RegisterPluginModuleFactory(moduleFactory);
       undo.emplace_back([moduleFactory] { UnregisterPluginModuleFactory(moduleFactory); });
+    }
+
+    {
+      const ImporterCreationHooks previous = GetImporterCreationHooks();
+      InstallFileImporterCreation();
+      undo.emplace_back([previous] { SetImporterCreationHooks(previous); });
     }
 
     MLFoundation::RegisterGetDocumentIDAndContentStateFromPathFunction(

@@ -108,6 +108,17 @@ struct IMediaInfo : ZNKUnknown {
                                   Pilvart::UTF16String& outText) {
     return ZNK::kGenericFailure;
   }
+  // The source that serves stream inIndex of a media type at inRate; inExistingFilePath
+  // names a conformed file the caller already knows (may be empty).
+  virtual ZNK::Result CreateSource(const ZNK::Guid& inMediaType, uint32_t inIndex,
+                                   const MF::BinaryData& inPrivateData,
+                                   const ZNK::FrameRate& inRate,
+                                   const Pilvart::UTF16String& inExistingFilePath,
+                                   MF::SourceRef& outSource) {
+    return ZNK::kGenericFailure;
+  }
+  // A second importer of the same file for background work; empty when there is none.
+  virtual void GetDeferredTwin(ZNK::InterfaceRef<IMediaInfo>& outTwin) { outTwin = nullptr; }
 };
 
 #pragma GCC diagnostic pop

@@ -16,6 +16,8 @@ struct IMediaMetaData : ZNKUnknown {
   virtual MF::PixelAspectRatio GetPixelAspectRatio() = 0;
   // An MF::FieldType; MF::kFieldType_Unknown when the metadata says nothing.
   virtual int32_t GetFieldOrder() = 0;
+  // Whether the host may write the file's metadata now.
+  virtual bool CanWriteMetaData() { return false; }
 };
 
 using MediaMetaDataRef = ZNK::InterfaceRef<IMediaMetaData>;

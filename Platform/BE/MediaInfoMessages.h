@@ -11,4 +11,16 @@ class MediaInfoChangedMessage : public ZNK::MessageImpl<MediaInfoChangedMessage>
   static constexpr char kMessageTypeName[] = "BE::MediaInfoChangedMessage";
 };
 
+// The media's file is gone from disk.
+class MediaInfoDeletedMessage : public ZNK::MessageImpl<MediaInfoDeletedMessage> {
+ public:
+  static constexpr char kMessageTypeName[] = "BE::MediaInfoDeletedMessage";
+};
+
+// The media's metadata may have changed: listeners read it again.
+class MediaMetaDataChangedMessage : public ZNK::MessageImpl<MediaMetaDataChangedMessage> {
+ public:
+  static constexpr char kMessageTypeName[] = "BE::MediaMetaDataChangedMessage";
+};
+
 }  // namespace BE

@@ -162,11 +162,16 @@ class Importer : public BE::IMediaInfo,
   // must not wait for the importer lock.
   std::mutex& GetStreamsLock() const { return mStreamsLock; }
 
+  // Empties the streams, texts and groups, keeping instance 0 only.
+  void ClearStreamGroups();
+  bool HasDeferredTwin() const { return static_cast<bool>(mDeferredTwin); }
+  void ReleaseDeferredTwin() { mDeferredTwin = nullptr; }
+  void SetIsDeferredTwin(bool inTwin) { mIsDeferredTwin = inTwin; }
+  bool IsDeferredTwin() const { return mIsDeferredTwin; }
+
  private:
   IImporterInstance& Instance0();
   ZNK::InterfaceRef<IImporterModulePrivate> Module0();
-  // Empties the streams, texts and groups, keeping instance 0 only.
-  void ClearStreamGroups();
   // The loop of refresh and settings changes: OpenStreams for every group, opening one
   // more instance whenever the plug-in reports more groups. On a failure the caller closes
   // every instance, once no period of its own keeps them in use.

@@ -1,0 +1,194 @@
+#pragma once
+// The importer of a media file on disk: one object per opened file, made by an importer
+// module for every module that reads files. It keeps the file's identities in a record of
+// its own (FileData), opens one importer instance per stream group of the file, decides
+// which audio source serves a stream, and refreshes or deletes the file.
+//
+// Locks: instance 0's critical section (the importer lock) before the file data lock.
+// Initialize, Refresh's rebuild and DeleteFile hold the importer lock; every access to
+// the file data holds the file data's own lock (recursive, taken again freely). No plug-in
+// call is made under the file data lock alone.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "BE/IMediaFile.h"
+#include "BE/IMediaMetaData.h"
+#include "Importer/IMediaModule.h"
+#include "Importer/Importer.h"
+#include "Metadata/TXMPMeta.h"
+#include "ZNK/SharedObject.h"
+#include "ZNK/Time.h"
+
+namespace ML {
+
+class FileImporter final : public Importer,
+                           public BE::IMediaMetaData,
+                           public BE::IMediaFile,
+                           public ZNK::BrokeredReferenceCount {
+ public:
+  static constexpr ZNK::Guid kImplementationID =
+      ZNK::Guid::Literal("1FA18BFA-255C-44B1-AD73-56BCD99FCEAF");
+
+  // The file's record of identities and logging data; copied field by field when the
+  // shared object is cloned for writing (the metadata object is shared, not copied).
+  struct FileData {
+    Pilvart::UTF16String mPath;
+    bool mNumberedStills = false;
+    ZNK::Guid mDocumentID;
+    ZNK::Guid mContentStateID;
+    ZNK::Guid mMediaStateID;
+    bool mHasTimecodes = false;
+    ZNK::Time mStartTimecode = ZNK::kTime_Invalid;
+    ZNK::Time mAlternateTimecode = ZNK::kTime_Invalid;
+    Pilvart::UTF16String mTapeName;
+    Pilvart::UTF16String mAlternateTapeName;
+    Pilvart::UTF16String mLogComment;
+    bool mDropFrame = false;
+    int32_t mFieldOrder = 3;
+    MF::PixelAspectRatio mPixelAspectRatio = MF::kPixelAspectRatio_Unknown;
+    std::vector<std::pair<ZNK::Time, ZNK::Time>> mTimeRanges;
+    std::shared_ptr<SXMPMeta> mMetadata = std::make_shared<SXMPMeta>();
+    bool mIDsUnreliable = false;
+    bool mPreviewRenderHadNoAlpha = false;
+    bool mMetadataWritable = false;
+  };
+
+  // Which audio source a stream is served by.
+  enum class AudioSourceKind { kNull, kImported, kConformed };
+
+  // The module must not be null (input contract).
+  static ZNK::InterfaceRef<FileImporter> Create(const ZNK::InterfaceRef<IMediaModule>& inModule,
+                                                int32_t inFileType,
+                                                const ZNK::FrameRate& inVideoRate,
+                                                const ZNK::FrameRate& inAudioRate,
+                                                const FrameBounds& inFrameBounds,
+                                                const MF::PixelAspectRatio& inPixelAspectRatio,
+                                                bool inNumberedStills);
+
+  // Opens the file and one instance per stream group. kMLResult_UnsupportedFileType when
+  // no format of the module names the file's extension or OS file type; a failure to
+  // open or set up a group closes every instance and is answered.
+  ZNK::Result Initialize(const Pilvart::UTF16String& inPath, bool& outFlag,
+                         MF::BinaryData& ioPrivateData, BE::DependencyMap& ioPreferences,
+                         bool inExtraFlag);
+
+  int32_t AddRef() override { return BrokeredAddRef(); }
+  int32_t Release() override { return BrokeredRelease(); }
+  // The BE::IMediaFile sub-object is the object's identity.
+  ZNK::Result QueryInterface(const ZNK::Guid& inIID, void** outInterface) override;
+  ZNK::ReferenceBrokerHandle GetWeakReference() override { return GetBrokerHandle(); }
+
+  // BE::IMediaInfo
+  ZNK::Guid GetImplementationID() const { return kImplementationID; }
+  Pilvart::UTF16String GetFilePath() override;
+  // The content-state ID's text, as UTF-16 code units (2 bytes each, no terminator).
+  MF::BinaryData GetMediaStateData() override;
+  MF::BinaryData GetIdentityData() { return GetMediaStateData(); }
+  ZNK::Result CreateSource(const ZNK::Guid& inMediaType, uint32_t inIndex,
+                           const MF::BinaryData& inPrivateData, const ZNK::FrameRate& inRate,
+                           const Pilvart::UTF16String& inExistingFilePath,
+                           MF::SourceRef& outSource) override;
+  ZNK::Result GetPixelAspectRatio(const MF::BinaryData& inPrivateData,
+                                  const FrameBounds& inFrameBounds, MF::PixelAspectRatio& outRatio,
+                                  bool& outFromHost) override;
+  ZNK::Result GetFieldType(const MF::BinaryData& inPrivateData, int32_t& outFieldType,
+                           bool& outFromHost) override;
+  ZNK::Result GetAlphaInfo(const MF::BinaryData& inPrivateData, int32_t& outAlphaType,
+                           uint32_t& outMatteColor, bool& outAlphaFlag, bool& outStraight,
+                           bool& outFromHost) override;
+  ZNK::Result OpenStreams(MF::BinaryData& ioPrivateData, BE::DependencyMap& ioDependencies,
+                          const ZNK::FrameRate& inVideoRate, const ZNK::FrameRate& inAudioRate,
+                          const FrameBounds& inFrameBounds,
+                          const MF::PixelAspectRatio& inPixelAspectRatio, int32_t inStreamGroup,
+                          bool& outMoreGroups, bool& outMultipleGroups, bool inFlag,
+                          Pilvart::UTF16String& outText) override;
+  // A new importer of the same file for background work; empty when it cannot be opened.
+  void GetDeferredTwin(BE::MediaInfoRef& outTwin) override;
+
+  // BE::IMediaMetaData
+  MF::PixelAspectRatio GetPixelAspectRatio() override;
+  int32_t GetFieldOrder() override;
+  // True when a format of the file's type can write metadata and both the file and its
+  // folder are writeable.
+  bool CanWriteMetaData() override;
+
+  // BE::IMediaFile
+  void GetFilePath(Pilvart::UTF16String& outPath) override { outPath = GetFilePath(); }
+  ZNK::Guid GetDocumentID() override;
+  ZNK::Guid GetContentStateID() override;
+  void NotifyInstances(const Pilvart::UTF16String& inPath,
+                       const MF::BinaryData& inPrivateData) override;
+  // 0 for another path, a file that is gone (BE::MediaInfoDeletedMessage) or unchanged.
+  // A new modification time reloads the metadata (BE::MediaMetaDataChangedMessage); new
+  // content also rebuilds the streams (BE::MediaInfoChangedMessage). A rebuild that fails,
+  // or instances that cannot be quieted, keep the old modification time, so the next
+  // refresh tries again.
+  ZNK::Result Refresh(const Pilvart::UTF16String& inPath, const MF::BinaryData& inPrivateData,
+                      const BE::DependencyMap& inPreferences) override;
+  // kMLResult_Success for another path (nothing deleted); kMLResult_FileBusy when an
+  // instance cannot be quieted; else the first failure of the plug-in's delete (when the
+  // module can delete) or of the file system's.
+  ZNK::Result DeleteFile(const Pilvart::UTF16String& inPath) override;
+  bool HasFile() override { return true; }
+
+  // Sends a pixel-aspect record with key 'DymA' to the plug-in.
+  ZNK::Result SetPixelAspectRatio(const MF::BinaryData& inPrivateData,
+                                  const MF::PixelAspectRatio& inRatio);
+
+  // The file's IDs from its metadata, or the fallback of its path and current
+  // modification time; under the file data lock.
+  void ComputeDocumentAndContentStateIDs(ZNK::Guid& outDocumentID, ZNK::Guid& outContentStateID);
+  // Reads the file's XMP into the file data and sets its IDs from it.
+  void LoadMetaData();
+
+  // The decision CreateSource makes for an audio stream at a rate.
+  AudioSourceKind ChooseAudioSourceKind(uint32_t inIndex, const ZNK::FrameRate& inRate);
+
+  // A plug-in metadata blob by key; kMLResult_ImporterUnsupported while the plug-in
+  // metadata calls are not offered.
+  ZNK::Result GetPlugInMetaData(const MF::BinaryData& inPrivateData, uint32_t inKey,
+                                MF::BinaryData& outBytes);
+  ZNK::Result SetPlugInMetaData(const MF::BinaryData& inPrivateData, uint32_t inKey,
+                                const MF::BinaryData& inBytes);
+
+  // A copy of the file data, read under its lock.
+  FileData GetFileData() const;
+
+  // The timecode display format for a frame rate.
+  static int32_t FrameRateToTimeFormat(const ZNK::FrameRate& inRate, bool inDropFrame);
+
+  FileImporter();
+  ~FileImporter() override;
+
+ private:
+  bool ClaimsPath(const Pilvart::UTF16String& inPath);
+  ZNK::Result OpenInstance(IImporterInstance& inInstance, const MF::BinaryData& inPrivateData,
+                           bool inNumberedStills);
+  ZNK::Result OpenFurtherGroupInstance(const MF::BinaryData& inPrivateData);
+  std::vector<ImporterInstanceRef> GetInstances();
+  void CloseEveryInstance();
+  // Quiets every instance, stopping at the first that cannot be quieted.
+  ZNK::Result QuietEveryInstance(int32_t inValue);
+  ZNK::InterfaceRef<IImporterModulePrivate> GetModule0();
+  AudioImporterStreamRef GetAudioStreamAt(uint32_t inIndex);
+  void PostToStation(const ZNK::Message& inMessage);
+
+  mutable ZNK::SharedObject<FileData> mFileData;
+};
+
+using FileImporterRef = ZNK::InterfaceRef<FileImporter>;
+
+// The host's own stream class (AudioImporterStream, VideoImporterStream) behind a source.
+template <class Stream>
+ZNK::InterfaceRef<Stream> StreamOfSource(const MF::SourceRef& inSource) {
+  void* found = nullptr;
+  if (!inSource || inSource->QueryInterface(Stream::kClassID, &found) < 0 || !found) return {};
+  return ZNK::InterfaceRef<Stream>::Adopt(static_cast<Stream*>(found));
+}
+
+// Makes FileImporter the creator of importers for modules that read files.
+void InstallFileImporterCreation();
+
+}  // namespace ML
