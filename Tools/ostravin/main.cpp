@@ -9,6 +9,7 @@
 #include "Importer/IImporterModulePrivate.h"
 #include "Importer/IMediaModule.h"
 #include "Importer/Ostravin.h"
+#include "Import.h"
 #include "ImporterPlugins.h"
 #include "PluginSupport/PluginDiscovery.h"
 #include "Route.h"
@@ -24,6 +25,7 @@ const char kUsage[] =
     "                      cache where it is current; --rescan loads every plug-in anew\n"
     "  route FILE...       the importers that claim each file, in the order an import\n"
     "                      tries them; exit status 1 when one file has none\n"
+    "  import FILE... [--json]  open each file: its importer, IDs and stream formats\n"
     "  --version           print the version\n"
     "  --help              print this text\n";
 
@@ -143,6 +145,7 @@ int main(int argc, char** argv) {
   if (command == "info") return RunStarted([] { return Info(); });
   if (command == "plugins") return RunStarted([&] { return Plugins(arguments); });
   if (command == "route") return RunStarted([&] { return OstravinTool::Route(arguments); });
+  if (command == "import") return RunStarted([&] { return OstravinTool::Import(arguments); });
   std::fprintf(stderr, "ostravin: unknown command '%s'\n%s", command.c_str(), kUsage);
   return 2;
 }
