@@ -162,7 +162,9 @@ ZNK::Result FileImporter::Initialize(const UTF16String& inFilePath, bool& outFla
                                      MF::BinaryData& ioPrivateData,
                                      BE::DependencyMap& ioPreferences, bool inExtraFlag) {
   PLV_INPUT_CONTRACT(!inFilePath.empty());
-  if (!ClaimsPath(inFilePath)) return kMLResult_UnsupportedFileType;
+  // A folder named like a media file is not one.
+  if (!ClaimsPath(inFilePath) || ZNK::PathUtils::IsDirectory(inFilePath))
+    return kMLResult_UnsupportedFileType;
 
   ImporterInstanceRef first = GetInstance(0);
   if (!first) throw ZNK::NullInterfaceException();
@@ -289,13 +291,14 @@ void FileImporter::LoadMetaData() {
   bool unreliable = true;
   const ZNK::Result read =
       Ostravin::ReadMetadataFromPath(path, false, packet, &writable, &unreliable);
-  auto metadata = std::make_shared<SXMPMeta>();
+  std::shared_ptr<SXMPMeta> metadata;
   if (ZNK::Succeeded(read) && !packet.IsEmpty()) {
     try {
-      *metadata = SXMPMeta(reinterpret_cast<const char*>(packet.Data()), packet.Size());
+      metadata = std::make_shared<SXMPMeta>(reinterpret_cast<const char*>(packet.Data()),
+                                            static_cast<XMP_StringLen>(packet.Size()));
     } catch (...) {
       // A packet that does not parse carries no IDs.
-      metadata = std::make_shared<SXMPMeta>();
+      metadata.reset();
       unreliable = true;
     }
   }

@@ -49,7 +49,7 @@ class FileImporter final : public Importer,
     int32_t mFieldOrder = 3;
     MF::PixelAspectRatio mPixelAspectRatio = MF::kPixelAspectRatio_Unknown;
     std::vector<std::pair<ZNK::Time, ZNK::Time>> mTimeRanges;
-    std::shared_ptr<SXMPMeta> mMetadata = std::make_shared<SXMPMeta>();
+    std::shared_ptr<SXMPMeta> mMetadata;  // null: the file has no metadata
     bool mIDsUnreliable = false;
     bool mPreviewRenderHadNoAlpha = false;
     bool mMetadataWritable = false;
@@ -68,7 +68,8 @@ class FileImporter final : public Importer,
                                                 bool inNumberedStills);
 
   // Opens the file and one instance per stream group. kMLResult_UnsupportedFileType when
-  // no format of the module names the file's extension or OS file type; a failure to
+  // no format of the module names the file's extension or OS file type, or the path is a
+  // folder; a failure to
   // open or set up a group closes every instance and is answered.
   ZNK::Result Initialize(const Pilvart::UTF16String& inPath, bool& outFlag,
                          MF::BinaryData& ioPrivateData, BE::DependencyMap& ioPreferences,
