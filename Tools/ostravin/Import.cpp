@@ -8,6 +8,7 @@
 #include "Importer/ImporterFactory.h"
 #include "Importer/ResultCodes.h"
 #include "ImporterPlugins.h"
+#include "MF/MediaTypes.h"
 #include "ZNK/PathUtils.h"
 
 namespace OstravinTool {
@@ -92,24 +93,32 @@ const char* ChannelTypeText(int32_t inType) {
 
 const char* SampleTypeText(int32_t inType) {
   switch (inType) {
-    case 1:
+    case MF::kAudioSampleType_8BitUnsigned:
+      return "8-bit unsigned";
+    case MF::kAudioSampleType_8BitInt:
       return "8-bit";
-    case 2:
+    case MF::kAudioSampleType_16BitInt:
       return "16-bit";
-    case 3:
+    case MF::kAudioSampleType_24BitInt:
       return "24-bit";
-    case 4:
+    case MF::kAudioSampleType_32BitInt:
       return "32-bit";
-    case 5:
+    case MF::kAudioSampleType_32BitFloat:
       return "32-bit float";
-    case 6:
-      return "64-bit float";
-    case 7:
+    case MF::kAudioSampleType_Compressed:
       return "compressed";
-    case 8:
+    case MF::kAudioSampleType_Packed:
       return "packed";
+    case MF::kAudioSampleType_16BitIntBigEndian:
+      return "16-bit big-endian";
+    case MF::kAudioSampleType_24BitIntBigEndian:
+      return "24-bit big-endian";
+    case MF::kAudioSampleType_32BitIntBigEndian:
+      return "32-bit big-endian";
+    case MF::kAudioSampleType_32BitFloatBigEndian:
+      return "32-bit float big-endian";
     default:
-      return "unknown";
+      return "other";
   }
 }
 

@@ -1,0 +1,148 @@
+// `ostravin import` in processes of its own over scripted test importers: what it shows of
+// a file it opened, as text and as JSON, and a line of its own for every file it could not
+// open, with the next files still handled.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "Support/TestEnvironment.h"
+#include "Support/TestImporterClient.h"
+#include "ToolRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using OstravinTest::Ostravin;
+using OstravinTest::TestImporterClient;
+using OstravinTest::ToolRun;
+
+// Group 0: PAL video with stereo audio; group 1: mono audio. 24-bit audio of two seconds.
+constexpr const char* kMediaScript =
+    "info.priority = 5\nformat = ABCD\nformat.extensions = abc\n"
+    "group.0.hasVideo = 1\ngroup.0.width = 720\ngroup.0.height = 576\ngroup.0.timeScale = 25\n"
+    "group.0.sampleSize = 1\ngroup.0.videoDuration = 50\ngroup.0.parNum = 16\n"
+    "group.0.parDen = 15\ngroup.0.hasAudio = 1\ngroup.0.channels = 2\n"
+    "group.0.sampleRate = 48000\ngroup.0.sampleType = 3\ngroup.0.audioDuration = 96000\n"
+    "group.1.hasAudio = 1\ngroup.1.channels = 1\ngroup.1.sampleRate = 48000\n"
+    "group.1.sampleType = 3\ngroup.1.audioDuration = 96000\n";
+
+class OstravinImport : public testing::Test {
+ protected:
+  void SetUp() override {
+    mFolder = OstravinTest::MakeTempDir("plugins");
+    mScripts = OstravinTest::MakeTempDir("scripts");
+    mMedia = OstravinTest::MakeTempDir("media");
+    // Two importers that claim ".bad" and fail in different ways, and one that opens ".abc".
+    const struct {
+      const char* mName;
+      const char* mScript;
+    } plugins[] = {
+        {"TestImporter", kMediaScript},
+        {"TestImporterImpt6",
+         "info.priority = 9\nformat = BADX\nformat.extensions = bad\nanswer.39 = 2\n"},
+        {"TestImporterImpt8",
+         "info.priority = 4\nformat = BADY\nformat.extensions = bad\ngroup.0.answer = 7\n"},
+    };
+    for (const auto& plugin : plugins) {
+      const std::string name = plugin.mName;
+      for (const char* suffix : {".so", ".plugin"})
+        fs::copy_file(OstravinTest::PluginDir() / (name + suffix), mFolder / (name + suffix));
+      fs::path script = mScripts / (name + ".txt");
+      std::ofstream(script) << plugin.mScript;
+      setenv(TestImporterClient::EnvName(name, "SCRIPT").c_str(), script.c_str(), 1);
+    }
+    setenv("OSTRAVIN_PLUGIN_PATH", mFolder.c_str(), 1);
+  }
+
+  std::string File(const std::string& inName, const std::string& inBytes = "media") {
+    std::ofstream(mMedia / inName, std::ios::binary) << inBytes;
+    return (mMedia / inName).string();
+  }
+
+  fs::path mFolder;
+  fs::path mScripts;
+  fs::path mMedia;
+};
+
+TEST_F(OstravinImport, ShowsTheImporterTheIdentitiesAndEveryStreamGroup) {
+  const std::string path = File("clip.abc");
+  ToolRun run = Ostravin("import " + path);
+  ASSERT_EQ(0, run.status) << run.output;
+  for (const std::string& line : {
+           path + "\n",
+           std::string("  importer: Test Importer  match name: TestImporter  file type: 'ABCD'"),
+           std::string("  unique id: 1\n"),
+           std::string("  stream groups: 2\n"),
+           std::string("  group 0: clip.abc\n"),
+           std::string("    audio: 2 channels (stereo), 48000 Hz, 24-bit, 96000 frames, 2.000 s\n"),
+           std::string("    video: 720x576, 25 fps, pixel aspect 16:15"),
+           std::string("    audio: 1 channels (mono), 48000 Hz, 24-bit, 96000 frames, 2.000 s\n"
+                       "    video: none\n"),
+       })
+    EXPECT_NE(std::string::npos, run.output.find(line)) << line << "\nin:\n" << run.output;
+  const std::regex ids("\n  document id: [0-9A-F-]{36}\n  content-state id: [0-9A-F-]{36}\n");
+  EXPECT_TRUE(std::regex_search(run.output, ids)) << run.output;
+}
+
+TEST_F(OstravinImport, JSONHoldsTheSameInOneDocument) {
+  const std::string first = File("one.abc");
+  const std::string second = File("two.bad");
+  ToolRun run = Ostravin("import --json " + first + " " + second);
+  EXPECT_EQ(1, run.status) << run.output;
+  const nlohmann::json document = nlohmann::json::parse(run.output);
+  const auto& files = document.at("files");
+  ASSERT_EQ(2u, files.size());
+  const auto& opened = files[0];
+  EXPECT_EQ(first, opened.at("path"));
+  EXPECT_EQ("Test Importer", opened.at("importer"));
+  EXPECT_EQ(1, opened.at("uniqueID"));
+  EXPECT_EQ(36u, opened.at("documentID").get<std::string>().size());
+  const auto& groups = opened.at("streamGroups");
+  ASSERT_EQ(2u, groups.size());
+  EXPECT_EQ(2, groups[0].at("audio").at("channels"));
+  EXPECT_EQ("stereo", groups[0].at("audio").at("channelType"));
+  EXPECT_EQ(96000, groups[0].at("audio").at("durationFrames"));
+  EXPECT_DOUBLE_EQ(2.0, groups[0].at("audio").at("durationSeconds").get<double>());
+  EXPECT_EQ(720, groups[0].at("video").at("width"));
+  EXPECT_TRUE(groups[1].at("video").is_null());
+
+  const auto& failed = files[1];
+  EXPECT_EQ("no importer opened it", failed.at("error"));
+  ASSERT_EQ(2u, failed.at("tried").size());
+  EXPECT_EQ("0xa0070066 unsupported file type", failed.at("tried")[0].at("result"));
+}
+
+TEST_F(OstravinImport, BadInputGetsALineEachAndTheNextFilesAreStillImported) {
+  fs::create_directory(mMedia / "x.abc");
+  const std::string empty = File("empty.bad", "");
+  const std::string garbage = File("garbage.bad", std::string("\xff\x00\x13RIFF", 8));
+  const std::string last = File("last.abc");
+  ToolRun run = Ostravin("import " + (mMedia / "x.abc").string() + " " + empty + " " + garbage +
+                         " " + (mMedia / "missing.abc").string() + " " + last);
+  EXPECT_EQ(1, run.status) << run.output;
+  const std::string tried =
+      ": no importer opened it: tried Test Importer (6-byte type resource) (0xa0070066 "
+      "unsupported file type), Test Importer (8-byte type resource) (0xa007006a)\n";
+  for (const std::string& line : {
+           (mMedia / "x.abc").string() + ": a directory, not a file\n",
+           empty + tried,
+           garbage + tried,
+           (mMedia / "missing.abc").string() + ": no such file\n",
+           last + "\n  importer: Test Importer",
+       })
+    EXPECT_NE(std::string::npos, run.output.find(line)) << line << "\nin:\n" << run.output;
+
+  ToolRun bare = Ostravin("import");
+  EXPECT_EQ(2, bare.status);
+  EXPECT_NE(std::string::npos, bare.output.find("name at least one file"));
+  EXPECT_EQ(2, Ostravin("import --bogus " + last).status);
+  EXPECT_NE(std::string::npos, Ostravin("import --help").output.find("--json"));
+  EXPECT_NE(std::string::npos, Ostravin("--help").output.find("import FILE..."));
+}
+
+}  // namespace
