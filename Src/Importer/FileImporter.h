@@ -9,6 +9,7 @@
 // the file data holds the file data's own lock (recursive, taken again freely). No plug-in
 // call is made under the file data lock alone.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -153,6 +154,12 @@ class FileImporter final : public Importer,
                                 MF::BinaryData& outBytes);
   ZNK::Result SetPlugInMetaData(const MF::BinaryData& inPrivateData, uint32_t inKey,
                                 const MF::BinaryData& inBytes);
+  // Stands in for the plug-in's metadata blob calls of this importer (tests).
+  struct PlugInMetaDataCalls {
+    std::function<ZNK::Result(uint32_t inKey, MF::BinaryData& outBytes)> mGet;
+    std::function<ZNK::Result(uint32_t inKey, const MF::BinaryData& inBytes)> mSet;
+  };
+  void SetPlugInMetaDataCallsForTesting(PlugInMetaDataCalls inCalls);
 
   // A copy of the file data, read under its lock.
   FileData GetFileData() const;
@@ -177,6 +184,7 @@ class FileImporter final : public Importer,
   void PostToStation(const ZNK::Message& inMessage);
 
   mutable ZNK::SharedObject<FileData> mFileData;
+  PlugInMetaDataCalls mPlugInMetaDataCalls;
 };
 
 using FileImporterRef = ZNK::InterfaceRef<FileImporter>;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "BE/MediaInfoMessages.h"
@@ -461,11 +462,117 @@ TEST_F(FileImporterTest, FilesStayOpenOnlyInTheMostRecentlyUsedFew) {
   EXPECT_GE(Calls("name=QuietFile").size(), size_t(kFiles - 10));
 }
 
-// --- decoded blobs and tables ---
+// --- host answers from the plug-in's blobs ---
 
 MF::BinaryData Bytes(std::initializer_list<uint8_t> inBytes) {
   return MF::BinaryData(inBytes.begin(), inBytes.size());
 }
+
+using Blobs = std::map<uint32_t, MF::BinaryData>;
+
+// The plug-in's blobs: a key it has none for answers a failure.
+FileImporter::PlugInMetaDataCalls BlobCalls(
+    const Blobs& inBlobs, std::vector<std::pair<uint32_t, MF::BinaryData>>* outSet = nullptr) {
+  FileImporter::PlugInMetaDataCalls calls;
+  calls.mGet = [inBlobs](uint32_t inKey, MF::BinaryData& outBytes) -> ZNK::Result {
+    auto found = inBlobs.find(inKey);
+    if (found == inBlobs.end()) return ML::kMLResult_ImporterGeneralError;
+    outBytes = found->second;
+    return 0;
+  };
+  calls.mSet = [outSet](uint32_t inKey, const MF::BinaryData& inBytes) -> ZNK::Result {
+    if (outSet) outSet->emplace_back(inKey, inBytes);
+    return 0;
+  };
+  return calls;
+}
+
+TEST_F(FileImporterTest, FieldTypesComeFromTheFirstUsableBlob) {
+  using Keys = ML::FileImporterBlobs;
+  const MF::BinaryData lowerFirst = Bytes({0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+  struct Case {
+    const char* mName;
+    Blobs mBlobs;
+    int32_t mFieldType;
+    bool mFromHost;
+    ZNK::Result mResult;
+  } cases[] = {
+      {"no blobs", {}, 3, true, ML::kMLResult_ImporterGeneralError},
+      {"Fiel",
+       {{Keys::kKeyFiel, Bytes({0, 0, 1, 0, 0, 0})}, {Keys::kKeyFIEL, lowerFirst}},
+       1,
+       false,
+       0},
+      {"empty Fiel, then FIEL", {{Keys::kKeyFiel, {}}, {Keys::kKeyFIEL, lowerFirst}}, 2, false, 0},
+      {"short blobs, then SVLC",
+       {{Keys::kKeyFiel, Bytes({0, 0, 1})}, {Keys::kKeySVLC, {}}},
+       0,
+       false,
+       0},
+      {"short FIEL only",
+       {{Keys::kKeyFIEL, Bytes({0, 0, 0, 0, 0, 0, 1})}},
+       3,
+       true,
+       ML::kMLResult_ImporterGeneralError},
+  };
+  auto importer = Make(Module(kOneAudioGroup));
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.mName);
+    importer->SetPlugInMetaDataCallsForTesting(BlobCalls(test.mBlobs));
+    int32_t fieldType = -1;
+    bool fromHost = false;
+    EXPECT_EQ(test.mResult, importer->GetFieldType({}, fieldType, fromHost));
+    EXPECT_EQ(test.mFieldType, fieldType);
+    EXPECT_EQ(test.mFromHost, fromHost);
+  }
+}
+
+TEST_F(FileImporterTest, PixelAspectAndAlphaComeFromThePluginsBlobs) {
+  using Keys = ML::FileImporterBlobs;
+  auto importer = Make(Module(kOneAudioGroup));
+  ASSERT_EQ(ML::kMLResult_Success, Open(importer, File("blobs.abc")));
+  const struct {
+    const char* mName;
+    MF::BinaryData mRecord;
+    MF::PixelAspectRatio mRatio;
+    bool mFromHost;
+  } ratios[] = {
+      {"a record", Keys::EncodePixelAspectRatio({10, 11}), {10, 11}, false},
+      {"a zero numerator", Keys::EncodePixelAspectRatio({0, 11}), {1, 1}, true},
+      {"a short record",
+       MF::BinaryData(Keys::EncodePixelAspectRatio({10, 11}).Data(), 12),
+       {1, 1},
+       true},
+  };
+  for (const auto& test : ratios) {
+    SCOPED_TRACE(test.mName);
+    importer->SetPlugInMetaDataCallsForTesting(BlobCalls({{Keys::kKeyPixelAspect, test.mRecord}}));
+    MF::PixelAspectRatio ratio;
+    bool fromHost = false;
+    EXPECT_EQ(0, importer->GetPixelAspectRatio({}, {0, 0, 720, 576}, ratio, fromHost));
+    EXPECT_EQ(test.mRatio, ratio);
+    EXPECT_EQ(test.mFromHost, fromHost);
+  }
+
+  std::vector<std::pair<uint32_t, MF::BinaryData>> sent;
+  importer->SetPlugInMetaDataCallsForTesting(
+      BlobCalls({{Keys::kKeyAlpha, Bytes({0, 0, 2, 0, 0, 0, 0, 0, 0, 2})}}, &sent));
+  int32_t alphaType = -1;
+  uint32_t matte = 77;
+  bool alphaFlag = false, straight = false, fromHost = true;
+  EXPECT_EQ(0, importer->GetAlphaInfo({}, alphaType, matte, alphaFlag, straight, fromHost));
+  EXPECT_EQ(0, alphaType);
+  EXPECT_EQ(77u, matte);
+  EXPECT_TRUE(alphaFlag && straight);
+  EXPECT_FALSE(fromHost);
+
+  EXPECT_EQ(0, importer->SetPixelAspectRatio({}, MF::PixelAspectRatio(16, 15)));
+  ASSERT_EQ(1u, sent.size());
+  EXPECT_EQ(Keys::kKeyPixelAspect, sent[0].first);
+  EXPECT_EQ(Keys::EncodePixelAspectRatio({16, 15}), sent[0].second);
+}
+
+// --- decoded blobs and tables ---
 
 TEST(FileImporterBlobs, FieldTypes) {
   using Blobs = ML::FileImporterBlobs;
