@@ -122,8 +122,9 @@ TEST_F(OstravinImport, BadInputGetsALineEachAndTheNextFilesAreStillImported) {
   const std::string empty = File("empty.bad", "");
   const std::string garbage = File("garbage.bad", std::string("\xff\x00\x13RIFF", 8));
   const std::string last = File("last.abc");
-  ToolRun run = Ostravin("import " + (mMedia / "x.abc").string() + " " + empty + " " + garbage +
-                         " " + (mMedia / "missing.abc").string() + " " + last);
+  ToolRun run =
+      Ostravin("import " + (mMedia / "x.abc").string() + " " + empty + " " + garbage + " " +
+               (mMedia / "missing.abc").string() + " " + File("song.qqq") + " " + last);
   EXPECT_EQ(1, run.status) << run.output;
   const std::string tried =
       ": no importer opened it: tried Test Importer (6-byte type resource) (0xa0070066 "
@@ -133,6 +134,7 @@ TEST_F(OstravinImport, BadInputGetsALineEachAndTheNextFilesAreStillImported) {
            empty + tried,
            garbage + tried,
            (mMedia / "missing.abc").string() + ": no such file\n",
+           (mMedia / "song.qqq").string() + ": no importer claims it\n",
            last + "\n  importer: Test Importer",
        })
     EXPECT_NE(std::string::npos, run.output.find(line)) << line << "\nin:\n" << run.output;
