@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 #include "Support/TestEnvironment.h"
 #include "Support/TestImporterClient.h"
@@ -30,6 +30,25 @@ constexpr const char* kMediaScript =
     "group.0.sampleRate = 48000\ngroup.0.sampleType = 3\ngroup.0.audioDuration = 96000\n"
     "group.1.hasAudio = 1\ngroup.1.channels = 1\ngroup.1.sampleRate = 48000\n"
     "group.1.sampleType = 3\ngroup.1.audioDuration = 96000\n";
+
+// The rest of the line after inLabel ("" when there is no such line).
+std::string ValueAfter(const std::string& inText, const std::string& inLabel) {
+  const size_t at = inText.find("\n" + inLabel);
+  if (at == std::string::npos) return "";
+  const size_t start = at + 1 + inLabel.size();
+  return inText.substr(start, inText.find('\n', start) - start);
+}
+
+// "8-4-4-4-12" upper-case hexadecimal digits.
+bool IsGuidText(const std::string& inText) {
+  if (inText.size() != 36) return false;
+  for (size_t i = 0; i < inText.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? inText[i] != '-' : !std::isxdigit(static_cast<unsigned char>(inText[i])))
+      return false;
+  }
+  return true;
+}
 
 class OstravinImport : public testing::Test {
  protected:
@@ -85,8 +104,8 @@ TEST_F(OstravinImport, ShowsTheImporterTheIdentitiesAndEveryStreamGroup) {
                        "    video: none\n"),
        })
     EXPECT_NE(std::string::npos, run.output.find(line)) << line << "\nin:\n" << run.output;
-  const std::regex ids("\n  document id: [0-9A-F-]{36}\n  content-state id: [0-9A-F-]{36}\n");
-  EXPECT_TRUE(std::regex_search(run.output, ids)) << run.output;
+  for (const std::string label : {"  document id: ", "  content-state id: "})
+    EXPECT_TRUE(IsGuidText(ValueAfter(run.output, label))) << label << "in:\n" << run.output;
 }
 
 TEST_F(OstravinImport, JSONHoldsTheSameInOneDocument) {
@@ -101,7 +120,7 @@ TEST_F(OstravinImport, JSONHoldsTheSameInOneDocument) {
   EXPECT_EQ(first, opened.at("path"));
   EXPECT_EQ("Test Importer", opened.at("importer"));
   EXPECT_EQ(1, opened.at("uniqueID"));
-  EXPECT_EQ(36u, opened.at("documentID").get<std::string>().size());
+  EXPECT_TRUE(IsGuidText(opened.at("documentID")));
   const auto& groups = opened.at("streamGroups");
   ASSERT_EQ(2u, groups.size());
   EXPECT_EQ(2, groups[0].at("audio").at("channels"));
