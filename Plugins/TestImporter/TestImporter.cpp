@@ -317,6 +317,7 @@ std::int32_t ReattachAccelerator(const Script&, void* inP1, void*, LogLine& ioLi
 // Every call that is given it reads it, so a host that hands back freed data is caught.
 struct InstanceData {
   std::int32_t id;
+  int heldFile = -1;  // open from selector 39 until the file is quieted
 };
 
 // An asynchronous importer: the host holds it from selector 46 until code 4.
@@ -376,6 +377,7 @@ std::int32_t OpenFile(const Script& inScript, void* inP1, void* inP2, LogLine& i
     record->privateData = open.privateData;
   }
   LogInstanceData(ioLine, open.privateData);
+  HoldFile(ToUTF8(open.filePath), static_cast<InstanceData*>(open.privateData)->heldFile);
   if (inScript.openFileRef)
     *fileRef = *inScript.openFileRef;
   else if (*fileRef == kImporterNoFileRef)
@@ -389,6 +391,7 @@ std::int32_t QuietFile(const Script&, void* inP1, void* inP2, LogLine& ioLine) {
   auto* fileRef = static_cast<std::intptr_t*>(inP1);
   ioLine.Add("fileRef", fileRef ? static_cast<long long>(*fileRef) : 0);
   LogInstanceData(ioLine, inP2);
+  if (auto* data = static_cast<InstanceData*>(inP2)) ReleaseFile(data->heldFile);
   return kImporterErrorNone;
 }
 

@@ -1,5 +1,6 @@
 #include "TestImporterFiles.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <boost/locale/encoding_utf.hpp>
@@ -36,6 +37,16 @@ std::int32_t DeleteFile(const Script& inScript, void* inP1, void* inP2, LogField
     return answer->second;
   if (path.empty() || unlink(path.c_str()) != 0) return kImporterErrorUnsupportedFileType;
   return kImporterErrorNone;
+}
+
+void HoldFile(const std::string& inPath, int& ioDescriptor) {
+  if (ioDescriptor < 0 && !inPath.empty())
+    ioDescriptor = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+void ReleaseFile(int& ioDescriptor) {
+  if (ioDescriptor >= 0) close(ioDescriptor);
+  ioDescriptor = -1;
 }
 
 }  // namespace TestImporter

@@ -457,7 +457,8 @@ TEST_F(FileImporterTest, FilesStayOpenOnlyInTheMostRecentlyUsedFew) {
     ASSERT_EQ(ML::kMLResult_Success,
               Open(importers.back(), File("many" + std::to_string(i) + ".abc")));
   }
-  // Every importer is alive; all but the few most recently used files were quieted.
+  // Every importer is alive; the test importer holds a descriptor of each file it has open,
+  // so only the few most recently used files may still hold one.
   EXPECT_LT(openDescriptors() - before, 32);
   EXPECT_GE(Calls("name=QuietFile").size(), size_t(kFiles - 10));
 }
