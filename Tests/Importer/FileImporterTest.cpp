@@ -12,6 +12,8 @@
 #include "BE/MediaInfoMessages.h"
 #include "Importer/FileImporter.h"
 #include "Importer/FileImporterBlobs.h"
+#include "Importer/ImportedMedia.h"
+#include "Importer/ImporterCreation.h"
 #include "Importer/Ostravin.h"
 #include "Importer/UnquietPeriodGuard.h"
 #include "ImporterTestSupport.h"
@@ -128,6 +130,47 @@ TEST_F(FileImporterTest, AModuleTakesTheFilesItsFormatsName) {
   const size_t opens = Calls("name=OpenFile").size();
   EXPECT_EQ(ML::kMLResult_UnsupportedFileType, Open(Make(module), MediaPath("folder.abc")));
   EXPECT_EQ(opens, Calls("name=OpenFile").size());
+}
+
+// Restores the importer creators a test replaced.
+class ScopedCreationHooks {
+ public:
+  ScopedCreationHooks() : mPrevious(ML::GetImporterCreationHooks()) {}
+  ~ScopedCreationHooks() { ML::SetImporterCreationHooks(mPrevious); }
+
+ private:
+  ML::ImporterCreationHooks mPrevious;
+};
+
+TEST_F(FileImporterTest, ModulesThatReadFilesMakeFileImporters) {
+  ScopedCreationHooks restore;
+  ML::InstallFileImporterCreation();
+  auto module = Module(kOneAudioGroup);
+  auto create = [&](const UTF16String& inPath, BE::MediaInfoRef& outInfo) {
+    MF::BinaryData privateData;
+    ML::ImporterPreferences preferences;
+    bool flag = false;
+    return module->CreateMediaInfo(outInfo, inPath, kTypeABCD, privateData, preferences,
+                                   ZNK::kFrameRate_VideoPAL, ZNK::kFrameRate_Audio48000,
+                                   {0, 0, 720, 576}, MF::kPixelAspectRatio_Square, false, flag,
+                                   false, true);
+  };
+  const UTF16String path = File("made.abc");
+  BE::MediaInfoRef info;
+  ASSERT_EQ(ML::kMLResult_Success, create(path, info));
+  ML::ImportedMediaDescription media;
+  ASSERT_TRUE(ML::DescribeImportedMedia(info, media));
+  EXPECT_EQ(path, media.mPath);
+  EXPECT_EQ(u"Test Importer", media.mImporterTitle);
+  ASSERT_EQ(1u, media.mGroups.size());
+  ASSERT_TRUE(media.mGroups[0].mAudio);
+  EXPECT_EQ(2, media.mGroups[0].mAudio->mChannelCount);
+  EXPECT_EQ(48000, media.mGroups[0].mAudio->mDurationFrames);
+  EXPECT_FALSE(media.mGroups[0].mVideo);
+
+  BE::MediaInfoRef none;
+  EXPECT_EQ(ML::kMLResult_UnsupportedFileType, create(File("made.xyz"), none));
+  EXPECT_FALSE(none);
 }
 
 TEST_F(FileImporterTest, EveryStreamGroupGetsAnInstanceAndAFailureClosesThemAll) {
