@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "Import.h"
 #include "Importer/IImporterModulePrivate.h"
 #include "Importer/IMediaModule.h"
 #include "Importer/Ostravin.h"
-#include "Import.h"
 #include "ImporterPlugins.h"
 #include "PluginSupport/PluginDiscovery.h"
 #include "Route.h"
