@@ -401,7 +401,7 @@ void ProcessWrites() {
     state.mWorkerPosted = false;
   }
 
-  std::vector<JobPtr> finished;
+  std::vector<std::pair<JobPtr, ZNK::Result>> finished;
   std::vector<JobPtr> retry;
   for (auto& entry : running) {
     JobPtr job = std::move(entry.second);
@@ -412,8 +412,7 @@ void ProcessWrites() {
     }
     ZNK::Result result = job->Run();
     if (job->IsFinished(result)) {
-      job->Notify(result);
-      finished.push_back(std::move(job));
+      finished.emplace_back(std::move(job), result);
     } else {
       retry.push_back(std::move(job));
     }
@@ -423,12 +422,14 @@ void ProcessWrites() {
   std::vector<JobPtr> done;  // destroyed after the lock is given up
   {
     RecursiveMutex::ScopedLock lock(state.mLock);
-    for (JobPtr& job : finished) {
+    for (auto& [job, result] : finished) {
       const UTF16String& path = job->GetPath();
       if (!state.mJobs.contains(path)) {
         state.mPendingPackets.erase(path);
         state.mExpectedTimes.erase(path);
       }
+      // Only now: a callback that reads the file must find the file, not the packet.
+      job->Notify(result);
       done.push_back(std::move(job));
     }
     bool anyRetry = !retry.empty();

@@ -173,6 +173,48 @@ TEST_F(MetadataManagerTest, WriteDuringFileUseIsRetriedOnceTheLastUseEnds) {
   EXPECT_TRUE(results.AllOnUIThreadWithoutLock());
 }
 
+TEST_F(MetadataManagerTest, AWritesCallbackReadsTheWrittenFileNotItsPendingPacket) {
+  // Two jobs of one worker run: the first is done while the second is held in its write.
+  fs::path first = MakeWav("a.wav");
+  fs::path second = MakeWav("b.wav");
+  MM::BeginFileUse(U16(first));
+  MM::BeginFileUse(U16(second));
+  std::vector<std::string> seenInCallback;
+  WriteResults secondResults;
+  WriteResults firstResults;
+  ML::MetadataManager::WriteDoneCallback record = firstResults.Callback();
+  ASSERT_EQ(
+      MM::ScheduleWrite(
+          U16(first), PacketWithTool("first"), ZNK::Guid(), ZNK::Guid(), false,
+          [&, record](int32_t inResult) {
+            record(inResult);
+            seenInCallback.push_back(Read(first).Property(XMPSchema::XMPBasic(), "MetadataDate"));
+          },
+          -1, 0),
+      0);
+  ASSERT_EQ(Schedule(second, PacketWithTool("second"), secondResults), 0);
+  ASSERT_TRUE(WaitUntil([] {
+    MM::StateForTesting state = State();
+    return state.mWaitingJobs == 2 && state.mQueuedWorkerRuns == 1 && state.mWorkerPosted;
+  }));
+  MM::EndFileUse(U16(first));
+  MM::EndFileUse(U16(second));
+
+  {
+    ToolkitGate gate("Files_OpenFile", second);
+    AdvanceToRetry();
+    ASSERT_TRUE(gate.WaitUntilReached());
+    ZNK::UIThread::Pump();
+    gate.Open();
+    ASSERT_TRUE(secondResults.WaitForCount(1));
+  }
+  ASSERT_TRUE(firstResults.WaitForCount(1));
+  EXPECT_EQ(firstResults.Values(), Results{0});
+  // The written file has a metadata date; the packet handed over had none.
+  ASSERT_EQ(seenInCallback.size(), 1u);
+  EXPECT_NE(seenInCallback[0], "");
+}
+
 TEST_F(MetadataManagerTest, BeginAndReadWaitWhileTheFileIsBeingWritten) {
   fs::path clip = MakeWav("clip.wav");
   ToolkitGate gate("Files_CloseFile", clip);

@@ -131,6 +131,15 @@ TEST_F(TXMPMetaTest, APacketThatDoesNotParseThrowsAndLeavesNoReference) {
   }
   EXPECT_EQ(recorder.Count("Meta_Create"), 4u);
   EXPECT_EQ(recorder.Count("Meta_DecrementRef"), 4u);
+  // Caught as any standard exception, the failure still tells what went wrong.
+  try {
+    SXMPMeta meta("hello", 5);
+    ADD_FAILURE() << "parsed";
+  } catch (const std::exception& e) {
+    ASSERT_NE(dynamic_cast<const XMP_Error*>(&e), nullptr);
+    EXPECT_STREQ(e.what(), dynamic_cast<const XMP_Error&>(e).GetErrMsg());
+    EXPECT_STRNE(e.what(), "");
+  }
 
   SXMPMeta empty("", 0);
   std::string packet;
