@@ -90,12 +90,22 @@ std::string ReadSidecar(const std::string& inPath) {
 }
 
 // Some handlers answer a packet that does not parse as a file without XMP; it is an error
-// all the same, or an update would overwrite metadata that is only damaged.
+// all the same, or an update would overwrite metadata that is only damaged. The raw packet
+// comes unparsed, so this runs first: the library parses the packet only after its nesting
+// was found bounded.
 void RequireRawPacketParses(XmpFilePtr inFile) {
   LibString raw;
   XmpPacketInfo info{};
   if (xmp_files_get_xmp_xmpstring(inFile, raw.Get(), &info) && xmp_string_len(raw.Get()) > 0)
     xmp_free(ParseTree(raw.Text()));
+}
+
+// Even a repair must not hand the library a packet nested too deeply: it parses the present
+// packet when new XMP is put.
+void RequireBoundedRawPacket(XmpFilePtr inFile) {
+  LibString raw;
+  XmpPacketInfo info{};
+  if (xmp_files_get_xmp_xmpstring(inFile, raw.Get(), &info)) RequireBoundedNesting(raw.Text());
 }
 
 bool WriteAll(int inFd, const char* inData, size_t inSize) {
@@ -272,14 +282,16 @@ bool ProbeForUpdate(const char* inPath, XMP_OptionBits inOpenFlags) {
     return false;
   }
   try {
-    if (!(inOpenFlags & kOpenRepairFile)) {
+    if (inOpenFlags & kOpenRepairFile) {
+      RequireBoundedRawPacket(probe);
+    } else {
+      RequireRawPacketParses(probe);
       XmpPtr present = xmp_new_empty();
       if (!present) RaiseLibraryError(kErrNoMemory);
       bool found = xmp_files_get_xmp(probe, present);
       int error = found ? 0 : xmp_get_error();
       xmp_free(present);
       if (error != 0) Raise(error < 0 ? -error : error);
-      RequireRawPacketParses(probe);
     }
   } catch (...) {
     xmp_files_free(probe);
@@ -467,12 +479,12 @@ void Files_GetXMP(__XMPFiles__* inFiles, __XMPMeta__* inMeta, XMP_StringPtr* out
       info.writeable = true;
       info.hasWrapper = packet.find("<?xpacket") != std::string::npos;
     } else {
+      RequireRawPacketParses(inFiles->mFile);
       XmpPtr tree = NewTree();
       bool found = xmp_files_get_xmp(inFiles->mFile, tree);
       int error = found ? 0 : xmp_get_error();
       try {
         if (error != 0) Raise(error < 0 ? -error : error);
-        RequireRawPacketParses(inFiles->mFile);
       } catch (...) {
         xmp_free(tree);
         throw;

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "XMPToolkit/XMPToolkit.h"
+
 namespace OstravinTest {
 namespace {
 
@@ -153,6 +155,60 @@ std::string CheckWav(std::string_view inBytes) {
   }
   if (fmtCount != 1 || dataCount != 1) return "not one fmt and one data chunk";
   return {};
+}
+
+std::string PngWithPacket(std::string_view inPng, std::string_view inPacket) {
+  std::string png(inPng);
+  size_t start = png.find("<?xpacket begin");
+  if (start == std::string::npos) return png;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    size_t length = Be32(png, at);
+    size_t end = at + 12 + length;
+    if (start > at + 8 && start < at + 8 + length) {
+      std::string data = png.substr(at + 8, start - (at + 8)) + std::string(inPacket);
+      return png.substr(0, at) + PngChunk(png.substr(at + 4, 4), data) + png.substr(end);
+    }
+    at = end;
+  }
+  return png;
+}
+
+std::string JpegWithPacket(std::string_view inJpeg, std::string_view inPacket) {
+  std::string jpeg(inJpeg);
+  size_t start = jpeg.find("<?xpacket begin");
+  if (start == std::string::npos) return jpeg;
+  for (size_t at = 2; at + 4 <= jpeg.size() && uint8_t(jpeg[at]) == 0xFF;) {
+    size_t end = at + 2 + Be16(jpeg, at + 2);
+    if (start > at + 4 && start < end) {
+      std::string data = jpeg.substr(at + 4, start - (at + 4)) + std::string(inPacket);
+      return jpeg.substr(0, at) + JpegSegment(uint8_t(jpeg[at + 1]), data) + jpeg.substr(end);
+    }
+    at = end;
+  }
+  return jpeg;
+}
+
+std::string NestedPacket(size_t inDepth, Nesting inBy) {
+  // The wrapper's namespace comes from the toolkit, as every other namespace does.
+  std::string head = std::string(
+                         "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta "
+                         "xmlns:x='") +
+                     XMPToolkit::StandardNamespaceURI("x") +
+                     "'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                     "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>";
+  std::string tail = "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+  size_t levels = inDepth > 4 ? inDepth - 4 : 0;  // below the innermost property
+  std::string open, close;
+  if (inBy == Nesting::kStructures) {
+    for (size_t i = 0; i < levels; ++i) open += "<dc:s rdf:parseType='Resource'>";
+    for (size_t i = 0; i < levels; ++i) close += "</dc:s>";
+    return head + open + "<dc:v>x</dc:v>" + close + tail;
+  }
+  for (size_t i = 0; i < (levels + 1) / 2; ++i) {
+    open += "<rdf:Bag><rdf:li>";
+    close.insert(0, "</rdf:li></rdf:Bag>");
+  }
+  return head + "<dc:a>" + open + "x" + close + "</dc:a>" + tail;
 }
 
 std::string CheckJpeg(std::string_view inBytes) {

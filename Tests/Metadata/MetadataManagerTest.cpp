@@ -605,6 +605,7 @@ TEST_F(MetadataManagerTest, DamagedFilesAndPacketsGiveAClearResultAndLeaveTheFil
   std::string wav = MinimalWav();
   const Case kCases[] = {
       {"corrupt-xmp.wav", WavWithCorruptXMP(), false},
+      {"deep-xmp.wav", WavWithChunk("_PMX", NestedPacket(50000, Nesting::kArrays)), false},
       {"truncated.wav", wav.substr(0, wav.size() - 40), true},
   };
   for (const Case& c : kCases) {

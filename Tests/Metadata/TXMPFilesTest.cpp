@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "Metadata/MediaFiles.h"
+#include "Metadata/MetadataTestSupport.h"
 #include "Metadata/TXMPFiles.h"
 #include "Support/TestEnvironment.h"
 #include "Support/XMPTestSupport.h"
@@ -217,6 +218,55 @@ TEST_F(TXMPFilesTest, CorruptXMPIsAnErrorAndIsNotOverwritten) {
     EXPECT_EQ(XMPErrorNumber(
                   [&] { SXMPFiles file(path.c_str(), XMPToolkit::kUnknownFileFormat, kUpdate); }),
               XMPToolkit::kErrBadXML);
+    EXPECT_EQ(ReadBytes(path), bytes);
+  }
+}
+
+TEST_F(TXMPFilesTest, XMPNestedTooDeeplyIsAnErrorAndIsNeverParsed) {
+  // Deep enough to overflow the stack of a parser that follows it.
+  const std::string deep = NestedPacket(50000, Nesting::kStructures);
+  struct Case {
+    const Format& format;
+    std::function<std::string(const std::string&)> withPacket;  // of the written file
+  };
+  const Case kCases[] = {
+      {kFormats[0],
+       [&](const std::string&) {
+         return WavWithChunk("_PMX", NestedPacket(50000, Nesting::kArrays));
+       }},
+      {kFormats[1],
+       [&](const std::string& inFile) {
+         return JpegWithPacket(inFile, NestedPacket(1000, Nesting::kStructures));
+       }},
+      {kFormats[2], [&](const std::string& inFile) { return PngWithPacket(inFile, deep); }},
+      {kFormats[3], [&](const std::string&) { return deep; }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.format.name);
+    fs::path path = Make(c.format);
+    Write(path, "Tool");
+    std::string bytes = c.withPacket(ReadBytes(path));
+    ASSERT_NE(bytes, ReadBytes(path));
+    WriteBytes(path, bytes);
+
+    SXMPFiles reader(path.c_str(), XMPToolkit::kUnknownFileFormat, kRead);
+    SXMPMeta meta;
+    std::string message;
+    EXPECT_EQ(XMPErrorNumber([&] { reader.GetXMP(&meta); }, &message), XMPToolkit::kErrBadXMP);
+    EXPECT_EQ(message, "XMP elements nest too deeply");
+    reader.CloseFile();
+    std::vector<XMP_OptionBits> updates = {kUpdate};
+    // Putting XMP into a media file parses what it holds: a repair is refused too.
+    if (c.format.code != XMPToolkit::kXMPSidecarFileFormat)
+      updates.push_back(kUpdate | XMPToolkit::kOpenRepairFile);
+    for (XMP_OptionBits flags : updates) {
+      EXPECT_EQ(XMPErrorNumber([&] {
+                  SXMPFiles file(path.c_str(), XMPToolkit::kUnknownFileFormat, flags);
+                  file.PutXMP(meta);
+                  file.CloseFile();
+                }),
+                XMPToolkit::kErrBadXMP);
+    }
     EXPECT_EQ(ReadBytes(path), bytes);
   }
 }
