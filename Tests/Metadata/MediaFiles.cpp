@@ -129,6 +129,61 @@ std::string MinimalPng() {
          PngChunk("IEND", "");
 }
 
+namespace {
+
+std::string Mp4Box(std::string_view inType, std::string_view inData) {
+  std::string box;
+  PutBe32(box, uint32_t(8 + inData.size()));
+  return box + std::string(inType) + std::string(inData);
+}
+
+std::string Mp4MediaData() {
+  std::string data;
+  for (int i = 0; i < 64; ++i) data += char(i * 7);
+  return data;
+}
+
+}  // namespace
+
+std::string MinimalMp4() {
+  std::string header;                                            // version 0 movie header
+  PutBe32(header, 0);                                            // version and flags
+  PutBe32(header, 0);                                            // created
+  PutBe32(header, 0);                                            // modified
+  PutBe32(header, 1000);                                         // time scale
+  PutBe32(header, 0);                                            // duration
+  PutBe32(header, 0x10000);                                      // rate 1.0
+  header += std::string("\x01\x00", 2) + std::string(10, '\0');  // volume 1.0, reserved
+  for (uint32_t m : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u}) PutBe32(header, m);
+  header += std::string(24, '\0');  // pre-defined
+  PutBe32(header, 1);               // next track ID
+  std::string brands = "mp42";
+  PutBe32(brands, 0);
+  brands += "mp42isom";
+  return Mp4Box("ftyp", brands) + Mp4Box("moov", Mp4Box("mvhd", header)) +
+         Mp4Box("mdat", Mp4MediaData());
+}
+
+std::string CheckMp4(std::string_view inBytes) {
+  size_t at = 0;
+  bool movie = false, data = false;
+  while (at < inBytes.size()) {
+    if (inBytes.size() - at < 8) return "truncated box header";
+    size_t size = Be32(inBytes, at);
+    if (size < 8 || size > inBytes.size() - at) return "box runs past the end";
+    std::string_view type = inBytes.substr(at + 4, 4);
+    if (at == 0 && type != "ftyp") return "no file type first";
+    movie = movie || type == "moov";
+    if (type == "mdat") {
+      if (data || inBytes.substr(at + 8, size - 8) != Mp4MediaData()) return "media data changed";
+      data = true;
+    }
+    at += size;
+  }
+  if (!movie || !data) return "no movie or no media data";
+  return {};
+}
+
 std::string CheckWav(std::string_view inBytes) {
   if (inBytes.size() < 12 || inBytes.substr(0, 4) != "RIFF" || inBytes.substr(8, 4) != "WAVE")
     return "no RIFF WAVE header";

@@ -17,6 +17,8 @@ std::string MinimalWav();
 std::string MinimalJpeg();
 // One grey pixel.
 std::string MinimalPng();
+// A movie of no tracks: file type, movie header and a little media data.
+std::string MinimalMp4();
 
 // The PNG with the packet of its XMP chunk (which a handler wrote) replaced by inPacket, the
 // chunk's length and CRC made to match.
@@ -34,5 +36,6 @@ std::string NestedPacket(size_t inDepth, Nesting inBy);
 std::string CheckWav(std::string_view inBytes);  // also: the samples are those of MinimalWav
 std::string CheckJpeg(std::string_view inBytes);
 std::string CheckPng(std::string_view inBytes);
+std::string CheckMp4(std::string_view inBytes);  // also: the media data is that of MinimalMp4
 
 }  // namespace OstravinTest

@@ -808,6 +808,27 @@ TEST_F(MetadataManagerTest, ContentCountsAsChangedByFileTimesInTheLocalZone) {
   }
 }
 
+TEST_F(MetadataManagerTest, ImagesWrittenOverAndOverKeepReadableXMP) {
+  // Each write stamps a new metadata date, whose fraction may come out shorter than before.
+  fs::path still = mDir / "still.png";
+  WriteBytes(still, MinimalPng());
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    std::string tool = i == 0 ? "A first and much longer title" : "Title";
+    WriteResults results;
+    ASSERT_EQ(Schedule(still, PacketWithTool(tool), results), 0);
+    ASSERT_TRUE(results.WaitForCount(1));
+    EXPECT_EQ(results.Values(), Results{0});
+    ASSERT_TRUE(WaitUntilNothingPending());
+    EXPECT_EQ(FileTool(still), tool);
+    EXPECT_EQ(CheckPng(ReadBytes(still)), "");
+  }
+  ReadResult read = Read(still, true);
+  EXPECT_TRUE(read.mWritable);
+  EXPECT_FALSE(read.mIDsUnreliable);
+  EXPECT_NE(read.DocumentID(), "");
+}
+
 TEST_F(MetadataManagerTest, NumbersAndDatesInPacketsDoNotFollowTheProcessLocale) {
   if (!ActivateLocale("de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
   fs::path clip = MakeWav("clip.wav");

@@ -118,6 +118,37 @@ TEST_F(TXMPFilesTest, WrittenXMPReadsBackAndTheFileStaysValid) {
   }
 }
 
+TEST_F(TXMPFilesTest, ShorterValuesReplaceLongerOnesInEveryFormat) {
+  std::vector<Format> formats(std::begin(kFormats), std::end(kFormats));
+  formats.push_back({"MP4", ".mp4", MinimalMp4, CheckMp4, 0x4D503420});
+  for (const Format& format : formats) {
+    SCOPED_TRACE(format.name);
+    fs::path path = Make(format);
+    for (size_t length : {400, 120, 119, 40, 3, 60, 2}) {
+      SCOPED_TRACE(length);
+      struct stat before {};
+      ASSERT_EQ(stat(path.c_str(), &before), 0);
+      std::string tool = "Tool " + std::string(length, 'x');
+      try {
+        Write(path, tool);
+        ExpectWritten(path, tool);
+      } catch (const XMP_Error& e) {
+        ADD_FAILURE() << e.GetID() << " " << e.GetErrMsg();
+      }
+      EXPECT_EQ(format.check(ReadBytes(path)), "");
+      if (format.code == 0x4D503420) {
+        // A movie may be large: its update stays in place.
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+      }
+    }
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(mDir), fs::directory_iterator()),
+            std::ptrdiff_t(std::size(kFormats) + 1))
+      << "no copy left behind";
+}
+
 TEST_F(TXMPFilesTest, UpdatesKeepModeAndLinks) {
   // Handlers that must rewrite a file (JPEG, PNG) replace it even without a safe update.
   for (XMP_OptionBits closeFlags : {XMP_OptionBits(0), XMPToolkit::kCloseSafeUpdate}) {
