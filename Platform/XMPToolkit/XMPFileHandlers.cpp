@@ -423,6 +423,41 @@ bool OpenSidecar(__XMPFiles__* inFiles, const char* inPath, XMP_OptionBits inOpe
   return true;
 }
 
+uint32_t LittleEndian32(const unsigned char* inBytes) {
+  return uint32_t(inBytes[0]) | uint32_t(inBytes[1]) << 8 | uint32_t(inBytes[2]) << 16 |
+         uint32_t(inBytes[3]) << 24;
+}
+
+// The library reads and writes a RIFF file (WAV, AVI) by the sizes it states, whatever the
+// file holds: a truncated file, or a RIFF or chunk size running past the end, would be read as
+// writable and then fail when written. Such a file is an error of its structure.
+void RequireConsistentRIFF(const char* inPath) {
+  int fd = open(inPath, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;  // the handler reports what it cannot open
+  struct Closer {
+    int mFd;
+    ~Closer() { close(mFd); }
+  } closer{fd};
+  struct stat info {};
+  unsigned char header[12];
+  if (fstat(fd, &info) != 0 || pread(fd, header, sizeof header, 0) != ssize_t(sizeof header) ||
+      std::string_view(reinterpret_cast<char*>(header), 4) != "RIFF")
+    return;
+  const uint64_t fileSize = uint64_t(info.st_size);
+  const uint64_t end = uint64_t(LittleEndian32(header + 4)) + 8;
+  if (end > fileSize || end < sizeof header) Raise(kErrBadValue, "Bad RIFF offset");
+  // A few bytes short of a chunk header at the end are padding.
+  for (uint64_t at = sizeof header; end - at >= 8;) {
+    unsigned char chunk[8];
+    if (pread(fd, chunk, sizeof chunk, off_t(at)) != ssize_t(sizeof chunk))
+      Raise(kErrFileIO, "Cannot read the file");
+    const uint64_t size = LittleEndian32(chunk + 4);
+    if (size > end - at - 8) Raise(kErrBadValue, "Bad RIFF offset");
+    at += 8 + size + (size & 1);  // the last chunk may lack its pad byte
+    if (at > end) break;
+  }
+}
+
 // A handler that must rewrite a file writes a new one and renames it over the path it was
 // given: it is given the linked-to file, so that a link keeps pointing at the updated file.
 bool OpenMediaFile(__XMPFiles__* inFiles, const char* inPath, XMP_OptionBits inOpenFlags) {
@@ -430,6 +465,7 @@ bool OpenMediaFile(__XMPFiles__* inFiles, const char* inPath, XMP_OptionBits inO
   if (!realpath(inPath, resolved) || stat(resolved, &inFiles->mOpenedInfo) != 0) return false;
   inFiles->mRealPath = resolved;
   const char* path = inFiles->mRealPath.c_str();
+  RequireConsistentRIFF(path);
   if ((inOpenFlags & kOpenForUpdate) && !ProbeForUpdate(path, inOpenFlags)) return false;
   XmpFilePtr file = xmp_files_new();
   if (!file) RaiseLibraryError(kErrNoMemory);

@@ -606,7 +606,8 @@ TEST_F(MetadataManagerTest, DamagedFilesAndPacketsGiveAClearResultAndLeaveTheFil
   const Case kCases[] = {
       {"corrupt-xmp.wav", WavWithCorruptXMP(), false},
       {"deep-xmp.wav", WavWithChunk("_PMX", NestedPacket(50000, Nesting::kArrays)), false},
-      {"truncated.wav", wav.substr(0, wav.size() - 40), true},
+      // Its sizes disagree with the file: the handler would write it by them.
+      {"truncated.wav", wav.substr(0, wav.size() - 40), false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.mName);
