@@ -93,24 +93,25 @@ std::string ReadSidecar(const std::string& inPath) {
   return bytes;
 }
 
+// The packet of an open file as the library found it, unparsed; empty when it has none.
+std::string RawPacketOf(XmpFilePtr inFile) {
+  LibString raw;
+  XmpPacketInfo info{};
+  return xmp_files_get_xmp_xmpstring(inFile, raw.Get(), &info) ? raw.Text() : std::string();
+}
+
 // Some handlers answer a packet that does not parse as a file without XMP; it is an error
 // all the same, or an update would overwrite metadata that is only damaged. The raw packet
 // comes unparsed, so this runs first: the library parses the packet only after its nesting
 // was found bounded.
 void RequireRawPacketParses(XmpFilePtr inFile) {
-  LibString raw;
-  XmpPacketInfo info{};
-  if (xmp_files_get_xmp_xmpstring(inFile, raw.Get(), &info) && xmp_string_len(raw.Get()) > 0)
-    xmp_free(ParseTree(raw.Text()));
+  std::string raw = RawPacketOf(inFile);
+  if (!raw.empty()) xmp_free(ParseTree(raw));
 }
 
 // Even a repair must not hand the library a packet nested too deeply: it parses the present
 // packet when new XMP is put.
-void RequireBoundedRawPacket(XmpFilePtr inFile) {
-  LibString raw;
-  XmpPacketInfo info{};
-  if (xmp_files_get_xmp_xmpstring(inFile, raw.Get(), &info)) RequireBoundedNesting(raw.Text());
-}
+void RequireBoundedRawPacket(XmpFilePtr inFile) { RequireBoundedNesting(RawPacketOf(inFile)); }
 
 bool WriteAll(int inFd, const char* inData, size_t inSize) {
   while (inSize > 0) {
@@ -235,12 +236,8 @@ std::string RawPacket(const std::string& inPath) {
   XmpFilePtr file = xmp_files_new();
   if (!file) RaiseLibraryError(kErrNoMemory);
   std::string packet;
-  if (xmp_files_open(file, inPath.c_str(),
-                     XmpOpenFileOptions(kOpenForRead | kOpenUseSmartHandler))) {
-    LibString raw;
-    XmpPacketInfo info{};
-    if (xmp_files_get_xmp_xmpstring(file, raw.Get(), &info)) packet = raw.Text();
-  }
+  if (xmp_files_open(file, inPath.c_str(), XmpOpenFileOptions(kOpenForRead | kOpenUseSmartHandler)))
+    packet = RawPacketOf(file);
   xmp_files_free(file);
   return packet;
 }

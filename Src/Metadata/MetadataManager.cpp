@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -176,19 +177,25 @@ bool MayWrite(XMP_OptionBits inHandlerFlags, const UTF16String& inPath) {
   return !(DYM::GetApplicationType() == 1 && DYM::IsHeadless());
 }
 
-// The same rule for a file that is not opened: by its format's handler.
-bool MayWriteByFormat(const UTF16String& inPath) {
+// The flags of the handler for the file's format; nothing when no handler knows it.
+std::optional<XMP_OptionBits> FormatHandlerFlags(const UTF16String& inPath) {
   try {
     std::string path;
-    if (!ToToolkitPath(inPath, path)) return false;
+    if (!ToToolkitPath(inPath, path)) return std::nullopt;
     XMP_FileFormat format = SXMPFiles::CheckFileFormat(path.c_str());
     XMP_OptionBits flags = 0;
     if (format == XMPToolkit::kUnknownFileFormat || !SXMPFiles::GetFormatInfo(format, &flags))
-      return false;
-    return MayWrite(flags, inPath);
+      return std::nullopt;
+    return flags;
   } catch (...) {
-    return false;
+    return std::nullopt;
   }
+}
+
+// The same rule for a file that is not opened: by its format's handler.
+bool MayWriteByFormat(const UTF16String& inPath) {
+  std::optional<XMP_OptionBits> flags = FormatHandlerFlags(inPath);
+  return flags && MayWrite(*flags, inPath);
 }
 
 void AssignPacket(MF::BinaryData& outPacket, const void* inData, size_t inSize) {
@@ -628,16 +635,7 @@ void Startup() {
   state.mRefusingWrites = false;
 }
 
-bool HasXMPFileHandler(const UTF16String& inPath) {
-  try {
-    std::string path;
-    if (!ToToolkitPath(inPath, path)) return false;
-    XMP_FileFormat format = SXMPFiles::CheckFileFormat(path.c_str());
-    return format != XMPToolkit::kUnknownFileFormat && SXMPFiles::GetFormatInfo(format);
-  } catch (...) {
-    return false;
-  }
-}
+bool HasXMPFileHandler(const UTF16String& inPath) { return FormatHandlerFlags(inPath).has_value(); }
 
 void FileTimeToXMPDateTime(uint64_t inFileTime, XMP_DateTime& outDateTime) {
   outDateTime = XMP_DateTime();

@@ -592,8 +592,9 @@ TEST_F(MetadataManagerTest, FilesTheManagerMayNotWriteGetNoIDs) {
 // A WAV whose XMP chunk is cut in the middle of its XML.
 std::string WavWithCorruptXMP() {
   return WavWithChunk("_PMX",
-                      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-                      "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Descr");
+                      std::string("<x:xmpmeta xmlns:x='") + XMPToolkit::StandardNamespaceURI("x") +
+                          "'><rdf:RDF "
+                          "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Descr");
 }
 
 TEST_F(MetadataManagerTest, DamagedFilesAndPacketsGiveAClearResultAndLeaveTheFileAlone) {

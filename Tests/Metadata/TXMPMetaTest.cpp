@@ -157,6 +157,8 @@ TEST_F(TXMPMetaTest, PacketsNestedTooDeeplyAreRefusedBeforeTheyAreParsed) {
     return wide;
   };
   std::string shallow = NestedPacket(20, Nesting::kStructures);
+  // The packets' wrapper takes its namespace from the toolkit.
+  ASSERT_STRNE(XMPToolkit::StandardNamespaceURI("x"), "");
   // Markup that only looks like nesting: in a comment, a CDATA section and quoted values.
   std::string disguised = shallow;
   disguised.insert(disguised.find("<dc:v>"), "<!--" + std::string(2000, '<') + "-->");
