@@ -72,6 +72,12 @@ Pilvart::UTF16String ApplicationText(const std::string& inUTF8) {
   return Pilvart::UTF8to16(inUTF8);
 }
 
+bool IsRegisteredModuleFactory(const ZNK::InterfaceRef<IPluginModuleFactory>& inFactory) {
+  for (const auto& factory : GetPluginModuleFactories())
+    if (factory == inFactory) return true;
+  return false;
+}
+
 // The first-call work, step by step; each step that holds something registers its undo, so
 // a failure part-way leaves the host as it was before the call.
 void StartHost(HostState& ioHost) {
@@ -86,10 +92,13 @@ void StartHost(HostState& ioHost) {
     undo.emplace_back([&ioHost] { ioHost.mImporterPool.Reset(); });
 
     {
-      // The plug-in support library keeps the factory for good: it outlives shut-down.
+      // The plug-in support library keeps the factory for good: it outlives shut-down. An
+      // earlier start registered it already; undoing this one must leave that registration.
       ZNK::InterfaceRef<IPluginModuleFactory> moduleFactory(GetImporterFactory());
-      RegisterPluginModuleFactory(moduleFactory);
-      undo.emplace_back([moduleFactory] { UnregisterPluginModuleFactory(moduleFactory); });
+      if (!IsRegisteredModuleFactory(moduleFactory)) {
+        RegisterPluginModuleFactory(moduleFactory);
+        undo.emplace_back([moduleFactory] { UnregisterPluginModuleFactory(moduleFactory); });
+      }
     }
 
     {
@@ -120,6 +129,7 @@ void StartHost(HostState& ioHost) {
 
     InitializeXMPToolkit(ApplicationText(DYM::GetApplicationName()),
                          ApplicationText(DYM::GetApplicationVersion()));
+    undo.emplace_back([] { TerminateXMPToolkit(); });
   } catch (...) {
     for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();
     throw;

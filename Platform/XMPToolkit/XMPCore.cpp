@@ -236,44 +236,44 @@ void Meta_SetStructField(__XMPMeta__* inMeta, XMP_StringPtr inSchema, XMP_String
   });
 }
 
-void Meta_GetProperty_Bool(__XMPMeta__* inMeta, XMP_StringPtr inSchema, XMP_StringPtr inName,
-                           bool* outValue, XMP_OptionBits* outOptions, ResultRecord* outResult) {
-  Run("Meta_GetProperty_Bool", nullptr, outResult, [&] {
+namespace {
+
+// The typed look-ups: the text found, read by inParse; the outputs are written only when the
+// property is present and its text reads as the type.
+template <class Value, class Parse>
+void GetTyped(const char* inEntryPoint, __XMPMeta__* inMeta, XMP_StringPtr inSchema,
+              XMP_StringPtr inName, Value* outValue, XMP_OptionBits* outOptions,
+              ResultRecord* outResult, Parse inParse) {
+  Run(inEntryPoint, nullptr, outResult, [&] {
     XMP_OptionBits options = 0;
     auto text = TypedText(inMeta, inSchema, inName, &options);
     if (!text) return;
-    bool value = ParseBool(*text);
+    Value value = inParse(*text);
     if (outValue) *outValue = value;
     if (outOptions) *outOptions = options;
     outResult->mInt32Result = 1;
   });
+}
+
+}  // namespace
+
+void Meta_GetProperty_Bool(__XMPMeta__* inMeta, XMP_StringPtr inSchema, XMP_StringPtr inName,
+                           bool* outValue, XMP_OptionBits* outOptions, ResultRecord* outResult) {
+  GetTyped("Meta_GetProperty_Bool", inMeta, inSchema, inName, outValue, outOptions, outResult,
+           ParseBool);
 }
 
 void Meta_GetProperty_Int(__XMPMeta__* inMeta, XMP_StringPtr inSchema, XMP_StringPtr inName,
                           XMP_Int32* outValue, XMP_OptionBits* outOptions,
                           ResultRecord* outResult) {
-  Run("Meta_GetProperty_Int", nullptr, outResult, [&] {
-    XMP_OptionBits options = 0;
-    auto text = TypedText(inMeta, inSchema, inName, &options);
-    if (!text) return;
-    XMP_Int32 value = ParseInt(*text);
-    if (outValue) *outValue = value;
-    if (outOptions) *outOptions = options;
-    outResult->mInt32Result = 1;
-  });
+  GetTyped("Meta_GetProperty_Int", inMeta, inSchema, inName, outValue, outOptions, outResult,
+           ParseInt);
 }
 
 void Meta_GetProperty_Float(__XMPMeta__* inMeta, XMP_StringPtr inSchema, XMP_StringPtr inName,
                             double* outValue, XMP_OptionBits* outOptions, ResultRecord* outResult) {
-  Run("Meta_GetProperty_Float", nullptr, outResult, [&] {
-    XMP_OptionBits options = 0;
-    auto text = TypedText(inMeta, inSchema, inName, &options);
-    if (!text) return;
-    double value = ParseFloat(*text);
-    if (outValue) *outValue = value;
-    if (outOptions) *outOptions = options;
-    outResult->mInt32Result = 1;
-  });
+  GetTyped("Meta_GetProperty_Float", inMeta, inSchema, inName, outValue, outOptions, outResult,
+           ParseFloat);
 }
 
 void Meta_SetProperty_Int(__XMPMeta__* inMeta, XMP_StringPtr inSchema, XMP_StringPtr inName,

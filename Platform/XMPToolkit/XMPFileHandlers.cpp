@@ -1,13 +1,15 @@
 // File handlers: the library's smart handlers for media files, and a handler of our own for
-// ".xmp" sidecars (which the library does not open). Writes that replace a file (sidecars
-// always, media files on a safe update) go to a copy beside it that is renamed over it, so that
-// a crash leaves the old file or the new one. Whichever way a file is written, its mode is kept
-// and a symbolic link keeps pointing at the updated file.
+// ".xmp" sidecars (which the library does not open). Writes that replace a file (sidecars and
+// PNG files always, other media files on a safe update) go to a copy beside it that must read
+// back before it is renamed over the file, so that a crash or a bad write leaves the old file or
+// the new one. Whichever way a file is written, its mode is kept and a symbolic link keeps
+// pointing at the updated file.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -40,6 +42,8 @@ constexpr XMP_OptionBits kSidecarHandlerFlags = kHandlerCanInjectXMP | kHandlerC
                                                 kHandlerCanRewrite | kHandlerAllowsOnlyXMP |
                                                 kHandlerAllowSafeUpdate;
 constexpr size_t kMaxSidecarBytes = size_t(64) << 20;
+constexpr XMP_FileFormat kPNGFileFormat = 0x504E4720;  // "PNG "
+constexpr int32_t kErrBadPNG = 213;
 
 // The library answers combinations of flags that its enum types cannot hold: they are
 // received into plain numbers and never read through the enum.
@@ -89,14 +93,25 @@ std::string ReadSidecar(const std::string& inPath) {
   return bytes;
 }
 
-// Some handlers answer a packet that does not parse as a file without XMP; it is an error
-// all the same, or an update would overwrite metadata that is only damaged.
-void RequireRawPacketParses(XmpFilePtr inFile) {
+// The packet of an open file as the library found it, unparsed; empty when it has none.
+std::string RawPacketOf(XmpFilePtr inFile) {
   LibString raw;
   XmpPacketInfo info{};
-  if (xmp_files_get_xmp_xmpstring(inFile, raw.Get(), &info) && xmp_string_len(raw.Get()) > 0)
-    xmp_free(ParseTree(raw.Text()));
+  return xmp_files_get_xmp_xmpstring(inFile, raw.Get(), &info) ? raw.Text() : std::string();
 }
+
+// Some handlers answer a packet that does not parse as a file without XMP; it is an error
+// all the same, or an update would overwrite metadata that is only damaged. The raw packet
+// comes unparsed, so this runs first: the library parses the packet only after its nesting
+// was found bounded.
+void RequireRawPacketParses(XmpFilePtr inFile) {
+  std::string raw = RawPacketOf(inFile);
+  if (!raw.empty()) xmp_free(ParseTree(raw));
+}
+
+// Even a repair must not hand the library a packet nested too deeply: it parses the present
+// packet when new XMP is put.
+void RequireBoundedRawPacket(XmpFilePtr inFile) { RequireBoundedNesting(RawPacketOf(inFile)); }
 
 bool WriteAll(int inFd, const char* inData, size_t inSize) {
   while (inSize > 0) {
@@ -206,10 +221,111 @@ void WriteSidecar(__XMPFiles__* inFiles) {
   replacement.Commit();
 }
 
-// The library updates a copy in place; the copy then replaces the file.
+// The library's in-place update of a PNG leaves the tail of a longer packet behind in the
+// chunk (with a valid CRC), and the file's XMP no longer parses: PNG files are always
+// written through a copy without the old packet, into which the library injects the new one.
+bool UpdatesInPlaceSoundly(XMP_FileFormat inFormat) { return inFormat != kPNGFileFormat; }
+
+uint32_t BigEndian32(const unsigned char* inBytes) {
+  return uint32_t(inBytes[0]) << 24 | uint32_t(inBytes[1]) << 16 | uint32_t(inBytes[2]) << 8 |
+         inBytes[3];
+}
+
+// The file's packet as the library found it; empty when it has none.
+std::string RawPacket(const std::string& inPath) {
+  XmpFilePtr file = xmp_files_new();
+  if (!file) RaiseLibraryError(kErrNoMemory);
+  std::string packet;
+  if (xmp_files_open(file, inPath.c_str(), XmpOpenFileOptions(kOpenForRead | kOpenUseSmartHandler)))
+    packet = RawPacketOf(file);
+  xmp_files_free(file);
+  return packet;
+}
+
+// The PNG chunk by chunk, leaving out the one that holds the packet.
+void CopyPngWithoutPacket(const std::string& inSource, int inFd) {
+  const std::string packet = RawPacket(inSource);
+  int source = open(inSource.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source < 0) Raise(kErrFileIO, "Cannot read the file");
+  struct Closer {
+    int mFd;
+    ~Closer() { close(mFd); }
+  } closer{source};
+  struct stat info {};
+  if (fstat(source, &info) != 0) Raise(kErrFileIO, "Cannot read the file");
+  const uint64_t size = uint64_t(info.st_size);
+  auto readAt = [&](uint64_t inAt, unsigned char* outBytes, size_t inCount) {
+    size_t got = 0;
+    while (got < inCount) {
+      ssize_t n = pread(source, outBytes + got, inCount - got, off_t(inAt + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) Raise(kErrFileIO, "Cannot read the file");
+      got += size_t(n);
+    }
+  };
+  auto copy = [&](uint64_t inAt, uint64_t inCount) {
+    char buffer[1 << 16];
+    while (inCount > 0) {
+      size_t step = size_t(std::min<uint64_t>(inCount, sizeof buffer));
+      readAt(inAt, reinterpret_cast<unsigned char*>(buffer), step);
+      if (!WriteAll(inFd, buffer, step)) Raise(kErrFileIO, "Cannot copy the file");
+      inAt += step;
+      inCount -= step;
+    }
+  };
+  constexpr uint64_t kSignature = 8, kChunkOverhead = 12;
+  if (size < kSignature) Raise(kErrBadPNG);
+  copy(0, kSignature);
+  uint64_t at = kSignature;
+  while (at < size) {
+    unsigned char header[8];
+    if (size - at < kChunkOverhead) Raise(kErrBadPNG);
+    readAt(at, header, sizeof header);
+    const uint64_t chunk = kChunkOverhead + BigEndian32(header);
+    if (chunk > size - at) Raise(kErrBadPNG);
+    // The packet stands uncompressed in a text chunk.
+    bool holdsPacket = false;
+    if (!packet.empty() && std::string_view(reinterpret_cast<char*>(header) + 4, 4) == "iTXt" &&
+        chunk - kChunkOverhead >= packet.size()) {
+      std::string data(chunk - kChunkOverhead, '\0');
+      readAt(at + 8, reinterpret_cast<unsigned char*>(data.data()), data.size());
+      holdsPacket = data.find(packet) != std::string::npos;
+    }
+    if (!holdsPacket) copy(at, chunk);
+    at += chunk;
+    if (std::string_view(reinterpret_cast<char*>(header) + 4, 4) == "IEND") break;
+  }
+  copy(at, size - at);  // whatever follows the image, as it was
+}
+
+// A replacement must read back before it takes the file's place.
+void RequireReadable(const std::string& inPath) {
+  XmpFilePtr file = xmp_files_new();
+  if (!file) RaiseLibraryError(kErrNoMemory);
+  try {
+    if (!xmp_files_open(file, inPath.c_str(),
+                        XmpOpenFileOptions(kOpenForRead | kOpenUseSmartHandler)))
+      RaiseLibraryError(kErrBadFileFormat);
+    RequireRawPacketParses(file);
+    XmpPtr tree = NewTree();
+    bool found = xmp_files_get_xmp(file, tree);
+    int error = found ? 0 : xmp_get_error();
+    xmp_free(tree);
+    if (!found) Raise(error < 0 ? -error : kErrBadXMP, "The written XMP does not read back");
+  } catch (...) {
+    xmp_files_free(file);
+    throw;
+  }
+  xmp_files_free(file);
+}
+
+// The library updates a copy; the copy, once it reads back, replaces the file.
 void SafeUpdate(__XMPFiles__* inFiles) {
   ReplacementFile replacement(inFiles->mPath);
-  CopyInto(replacement.Target(), replacement.Fd());
+  if (UpdatesInPlaceSoundly(inFiles->mFormat))
+    CopyInto(replacement.Target(), replacement.Fd());
+  else
+    CopyPngWithoutPacket(replacement.Target(), replacement.Fd());
   replacement.CloseFd();
   XmpFilePtr copy = xmp_files_new();
   if (!copy) RaiseLibraryError(kErrNoMemory);
@@ -219,6 +335,7 @@ void SafeUpdate(__XMPFiles__* inFiles) {
   int error = ok ? 0 : xmp_get_error();
   xmp_files_free(copy);
   if (!ok) Raise(error < 0 ? -error : kErrBadFileFormat);
+  RequireReadable(replacement.Path());
   replacement.Commit();
 }
 
@@ -272,14 +389,16 @@ bool ProbeForUpdate(const char* inPath, XMP_OptionBits inOpenFlags) {
     return false;
   }
   try {
-    if (!(inOpenFlags & kOpenRepairFile)) {
+    if (inOpenFlags & kOpenRepairFile) {
+      RequireBoundedRawPacket(probe);
+    } else {
+      RequireRawPacketParses(probe);
       XmpPtr present = xmp_new_empty();
       if (!present) RaiseLibraryError(kErrNoMemory);
       bool found = xmp_files_get_xmp(probe, present);
       int error = found ? 0 : xmp_get_error();
       xmp_free(present);
       if (error != 0) Raise(error < 0 ? -error : error);
-      RequireRawPacketParses(probe);
     }
   } catch (...) {
     xmp_files_free(probe);
@@ -301,6 +420,41 @@ bool OpenSidecar(__XMPFiles__* inFiles, const char* inPath, XMP_OptionBits inOpe
   return true;
 }
 
+uint32_t LittleEndian32(const unsigned char* inBytes) {
+  return uint32_t(inBytes[0]) | uint32_t(inBytes[1]) << 8 | uint32_t(inBytes[2]) << 16 |
+         uint32_t(inBytes[3]) << 24;
+}
+
+// The library reads and writes a RIFF file (WAV, AVI) by the sizes it states, whatever the
+// file holds: a truncated file, or a RIFF or chunk size running past the end, would be read as
+// writable and then fail when written. Such a file is an error of its structure.
+void RequireConsistentRIFF(const char* inPath) {
+  int fd = open(inPath, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;  // the handler reports what it cannot open
+  struct Closer {
+    int mFd;
+    ~Closer() { close(mFd); }
+  } closer{fd};
+  struct stat info {};
+  unsigned char header[12];
+  if (fstat(fd, &info) != 0 || pread(fd, header, sizeof header, 0) != ssize_t(sizeof header) ||
+      std::string_view(reinterpret_cast<char*>(header), 4) != "RIFF")
+    return;
+  const uint64_t fileSize = uint64_t(info.st_size);
+  const uint64_t end = uint64_t(LittleEndian32(header + 4)) + 8;
+  if (end > fileSize || end < sizeof header) Raise(kErrBadValue, "Bad RIFF offset");
+  // A few bytes short of a chunk header at the end are padding.
+  for (uint64_t at = sizeof header; end - at >= 8;) {
+    unsigned char chunk[8];
+    if (pread(fd, chunk, sizeof chunk, off_t(at)) != ssize_t(sizeof chunk))
+      Raise(kErrFileIO, "Cannot read the file");
+    const uint64_t size = LittleEndian32(chunk + 4);
+    if (size > end - at - 8) Raise(kErrBadValue, "Bad RIFF offset");
+    at += 8 + size + (size & 1);  // the last chunk may lack its pad byte
+    if (at > end) break;
+  }
+}
+
 // A handler that must rewrite a file writes a new one and renames it over the path it was
 // given: it is given the linked-to file, so that a link keeps pointing at the updated file.
 bool OpenMediaFile(__XMPFiles__* inFiles, const char* inPath, XMP_OptionBits inOpenFlags) {
@@ -308,6 +462,7 @@ bool OpenMediaFile(__XMPFiles__* inFiles, const char* inPath, XMP_OptionBits inO
   if (!realpath(inPath, resolved) || stat(resolved, &inFiles->mOpenedInfo) != 0) return false;
   inFiles->mRealPath = resolved;
   const char* path = inFiles->mRealPath.c_str();
+  RequireConsistentRIFF(path);
   if ((inOpenFlags & kOpenForUpdate) && !ProbeForUpdate(path, inOpenFlags)) return false;
   XmpFilePtr file = xmp_files_new();
   if (!file) RaiseLibraryError(kErrNoMemory);
@@ -413,7 +568,8 @@ void Files_CloseFile(__XMPFiles__* inFiles, XMP_OptionBits inCloseFlags, ResultR
     } closer{inFiles};
     if (inFiles->mSidecar) {
       if (inFiles->mPending) WriteSidecar(inFiles);
-    } else if (inFiles->mPending && (inCloseFlags & kCloseSafeUpdate)) {
+    } else if (inFiles->mPending &&
+               ((inCloseFlags & kCloseSafeUpdate) || !UpdatesInPlaceSoundly(inFiles->mFormat))) {
       SafeUpdate(inFiles);
     } else {
       XmpFilePtr file = inFiles->mFile;
@@ -467,12 +623,12 @@ void Files_GetXMP(__XMPFiles__* inFiles, __XMPMeta__* inMeta, XMP_StringPtr* out
       info.writeable = true;
       info.hasWrapper = packet.find("<?xpacket") != std::string::npos;
     } else {
+      RequireRawPacketParses(inFiles->mFile);
       XmpPtr tree = NewTree();
       bool found = xmp_files_get_xmp(inFiles->mFile, tree);
       int error = found ? 0 : xmp_get_error();
       try {
         if (error != 0) Raise(error < 0 ? -error : error);
-        RequireRawPacketParses(inFiles->mFile);
       } catch (...) {
         xmp_free(tree);
         throw;

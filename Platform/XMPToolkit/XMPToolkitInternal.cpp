@@ -308,7 +308,115 @@ bool ClosesWhatItOpens(std::string_view inPacket, std::string_view inLocalName) 
 
 }  // namespace
 
+namespace {
+
+// A packet as code units of the width and byte order that its first bytes show (a byte-order
+// mark, or where the zero bytes of its first character lie); markup characters are the same
+// units in every form.
+class CodeUnits {
+ public:
+  explicit CodeUnits(std::string_view inBytes) : mBytes(inBytes) {
+    auto byte = [&](size_t i) { return i < inBytes.size() ? unsigned(uint8_t(inBytes[i])) : 1u; };
+    const unsigned b0 = byte(0), b1 = byte(1), b2 = byte(2), b3 = byte(3);
+    if ((b0 == 0 && b1 == 0 && b2 == 0xFE && b3 == 0xFF) || (b0 == 0 && b1 == 0 && b2 == 0)) {
+      mWidth = 4;
+      mBigEndian = true;
+    } else if ((b0 == 0xFF && b1 == 0xFE && b2 == 0 && b3 == 0) ||
+               (b0 != 0 && b1 == 0 && b2 == 0 && b3 == 0)) {
+      mWidth = 4;
+    } else if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 != 0)) {
+      mWidth = 2;
+      mBigEndian = true;
+    } else if ((b0 == 0xFF && b1 == 0xFE) || (b0 != 0 && b1 == 0)) {
+      mWidth = 2;
+    }
+    mCount = inBytes.size() / mWidth;
+  }
+  size_t Count() const { return mCount; }
+  // Past the end: a value no markup character has.
+  uint32_t operator[](size_t inIndex) const {
+    if (inIndex >= mCount) return UINT32_MAX;
+    uint32_t unit = 0;
+    for (size_t k = 0; k < mWidth; ++k) {
+      size_t at = inIndex * mWidth + (mBigEndian ? k : mWidth - 1 - k);
+      unit = unit << 8 | uint8_t(mBytes[at]);
+    }
+    return unit;
+  }
+  bool StartsWith(size_t inIndex, std::string_view inText) const {
+    for (size_t k = 0; k < inText.size(); ++k)
+      if ((*this)[inIndex + k] != uint8_t(inText[k])) return false;
+    return true;
+  }
+  // The index just past the next inText from inIndex on; Count() when there is none.
+  size_t After(size_t inIndex, std::string_view inText) const {
+    for (size_t i = inIndex; i < mCount; ++i)
+      if (StartsWith(i, inText)) return i + inText.size();
+    return mCount;
+  }
+
+ private:
+  std::string_view mBytes;
+  size_t mWidth = 1;
+  bool mBigEndian = false;
+  size_t mCount = 0;
+};
+
+// From the '<' of a tag or declaration to just past its '>', over quoted values (which may
+// hold '>') and, in a declaration, over its bracketed internal subset. Sets outEmpty to
+// whether the tag closes itself; leaves it alone when there is no '>'.
+size_t AfterTag(const CodeUnits& inUnits, size_t inIndex, bool inDeclaration, bool& outEmpty) {
+  uint32_t quote = 0, previous = 0;
+  size_t brackets = 0;
+  for (size_t i = inIndex + 1; i < inUnits.Count(); ++i) {
+    uint32_t c = inUnits[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '[' && inDeclaration) {
+      ++brackets;
+    } else if (c == ']' && brackets > 0) {
+      --brackets;
+    } else if (c == '>' && brackets == 0) {
+      outEmpty = previous == '/';
+      return i + 1;
+    }
+    previous = c;
+  }
+  return inUnits.Count();
+}
+
+}  // namespace
+
+void RequireBoundedNesting(std::string_view inPacket) {
+  CodeUnits units(inPacket);
+  size_t depth = 0;
+  size_t i = 0;
+  while (i < units.Count()) {
+    if (units[i] != '<') {
+      ++i;
+    } else if (units.StartsWith(i, "<!--")) {
+      i = units.After(i + 4, "-->");
+    } else if (units.StartsWith(i, "<![CDATA[")) {
+      i = units.After(i + 9, "]]>");
+    } else if (units.StartsWith(i, "<?")) {
+      i = units.After(i + 2, "?>");
+    } else if (units.StartsWith(i, "</")) {
+      if (depth > 0) --depth;
+      i = units.After(i + 2, ">");
+    } else {
+      const bool declaration = units.StartsWith(i, "<!");
+      bool empty = true;  // an unterminated tag opens nothing: the parser rejects it
+      i = AfterTag(units, i, declaration, empty);
+      if (!declaration && !empty && ++depth > kMaxElementDepth)
+        Raise(kErrBadXMP, "XMP elements nest too deeply");
+    }
+  }
+}
+
 XmpPtr ParseTree(std::string_view inPacket) {
+  if (!inPacket.empty()) RequireBoundedNesting(inPacket);
   XmpPtr tree = NewTree();
   if (inPacket.empty()) return tree;
   if (!xmp_parse(tree, inPacket.data(), inPacket.size())) {

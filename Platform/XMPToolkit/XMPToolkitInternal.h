@@ -129,6 +129,13 @@ __XMPMeta__* RequireMeta(__XMPMeta__* inMeta);
 // parse error when the packet is not complete, well-formed XMP.
 XmpPtr NewTree();
 XmpPtr ParseTree(std::string_view inPacket);
+// The library's parser recurses once per element and overflows the stack on a few tens of
+// thousands of levels, which a crafted file holds in a megabyte or two: every packet from
+// outside is held to this depth before the library parses it.
+constexpr size_t kMaxElementDepth = 512;
+// Raises kErrBadXMP when elements nest deeper than kMaxElementDepth. Reads packets in
+// UTF-8, UTF-16 and UTF-32 of either byte order; what is not markup is not looked at.
+void RequireBoundedNesting(std::string_view inPacket);
 // Puts a tree in place of the object's one, which is freed.
 void ReplaceTree(__XMPMeta__* inMeta, XmpPtr inTree);
 // Drops one count of a tree (null is allowed), freeing it with the last.

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -176,19 +177,25 @@ bool MayWrite(XMP_OptionBits inHandlerFlags, const UTF16String& inPath) {
   return !(DYM::GetApplicationType() == 1 && DYM::IsHeadless());
 }
 
-// The same rule for a file that is not opened: by its format's handler.
-bool MayWriteByFormat(const UTF16String& inPath) {
+// The flags of the handler for the file's format; nothing when no handler knows it.
+std::optional<XMP_OptionBits> FormatHandlerFlags(const UTF16String& inPath) {
   try {
     std::string path;
-    if (!ToToolkitPath(inPath, path)) return false;
+    if (!ToToolkitPath(inPath, path)) return std::nullopt;
     XMP_FileFormat format = SXMPFiles::CheckFileFormat(path.c_str());
     XMP_OptionBits flags = 0;
     if (format == XMPToolkit::kUnknownFileFormat || !SXMPFiles::GetFormatInfo(format, &flags))
-      return false;
-    return MayWrite(flags, inPath);
+      return std::nullopt;
+    return flags;
   } catch (...) {
-    return false;
+    return std::nullopt;
   }
+}
+
+// The same rule for a file that is not opened: by its format's handler.
+bool MayWriteByFormat(const UTF16String& inPath) {
+  std::optional<XMP_OptionBits> flags = FormatHandlerFlags(inPath);
+  return flags && MayWrite(*flags, inPath);
 }
 
 void AssignPacket(MF::BinaryData& outPacket, const void* inData, size_t inSize) {
@@ -401,7 +408,7 @@ void ProcessWrites() {
     state.mWorkerPosted = false;
   }
 
-  std::vector<JobPtr> finished;
+  std::vector<std::pair<JobPtr, ZNK::Result>> finished;
   std::vector<JobPtr> retry;
   for (auto& entry : running) {
     JobPtr job = std::move(entry.second);
@@ -412,8 +419,7 @@ void ProcessWrites() {
     }
     ZNK::Result result = job->Run();
     if (job->IsFinished(result)) {
-      job->Notify(result);
-      finished.push_back(std::move(job));
+      finished.emplace_back(std::move(job), result);
     } else {
       retry.push_back(std::move(job));
     }
@@ -423,12 +429,14 @@ void ProcessWrites() {
   std::vector<JobPtr> done;  // destroyed after the lock is given up
   {
     RecursiveMutex::ScopedLock lock(state.mLock);
-    for (JobPtr& job : finished) {
+    for (auto& [job, result] : finished) {
       const UTF16String& path = job->GetPath();
       if (!state.mJobs.contains(path)) {
         state.mPendingPackets.erase(path);
         state.mExpectedTimes.erase(path);
       }
+      // Only now: a callback that reads the file must find the file, not the packet.
+      job->Notify(result);
       done.push_back(std::move(job));
     }
     bool anyRetry = !retry.empty();
@@ -627,16 +635,7 @@ void Startup() {
   state.mRefusingWrites = false;
 }
 
-bool HasXMPFileHandler(const UTF16String& inPath) {
-  try {
-    std::string path;
-    if (!ToToolkitPath(inPath, path)) return false;
-    XMP_FileFormat format = SXMPFiles::CheckFileFormat(path.c_str());
-    return format != XMPToolkit::kUnknownFileFormat && SXMPFiles::GetFormatInfo(format);
-  } catch (...) {
-    return false;
-  }
-}
+bool HasXMPFileHandler(const UTF16String& inPath) { return FormatHandlerFlags(inPath).has_value(); }
 
 void FileTimeToXMPDateTime(uint64_t inFileTime, XMP_DateTime& outDateTime) {
   outDateTime = XMP_DateTime();

@@ -23,6 +23,12 @@ XMPFlags& Flags() {
   return sFlags;
 }
 
+// In the order of shut-down: the core, then the file handlers.
+void StopToolkit(bool inFileHandlers, bool inCore) {
+  if (inCore) SXMPMeta::Terminate();
+  if (inFileHandlers) SXMPFiles::Terminate();
+}
+
 }  // namespace
 
 void InitializeXMPToolkit(const Pilvart::UTF16String& inAppName,
@@ -31,18 +37,26 @@ void InitializeXMPToolkit(const Pilvart::UTF16String& inAppName,
   std::lock_guard<std::mutex> lock(flags.mLock);
   if (flags.mCore) return;
   if (!SXMPMeta::Initialize()) return;
+  // All or nothing: a failure past this point stops what was started, so that the next
+  // start-up does the whole step again.
+  bool fileHandlers = false;
+  try {
+    fileHandlers = SXMPFiles::Initialize(0);
+    SXMPMeta::RegisterNamespace(kXMP_NS_CreatorAtom, "creatorAtom", nullptr);
+    Pilvart::UTF16String appText = u"Velquist " + inAppName + u" " + inAppVersion;
+    SXMPDocOps::SetAppName(Pilvart::UTF16to8(appText).c_str());
+  } catch (...) {
+    StopToolkit(fileHandlers, true);
+    throw;
+  }
   flags.mCore = true;
-  if (SXMPFiles::Initialize(0)) flags.mFileHandlers = true;
-  SXMPMeta::RegisterNamespace(kXMP_NS_CreatorAtom, "creatorAtom", nullptr);
-  Pilvart::UTF16String appText = u"Velquist " + inAppName + u" " + inAppVersion;
-  SXMPDocOps::SetAppName(Pilvart::UTF16to8(appText).c_str());
+  flags.mFileHandlers = fileHandlers;
 }
 
 void TerminateXMPToolkit() {
   XMPFlags& flags = Flags();
   std::lock_guard<std::mutex> lock(flags.mLock);
-  if (flags.mCore) SXMPMeta::Terminate();
-  if (flags.mFileHandlers) SXMPFiles::Terminate();
+  StopToolkit(flags.mFileHandlers, flags.mCore);
   flags.mCore = false;
   flags.mFileHandlers = false;
 }

@@ -13,8 +13,9 @@ extern const char kXMP_NS_CreatorAtom[];
 namespace Ostravin {
 
 // Starts the core; only when it started: the file handlers, the creator-atom namespace and
-// the application name ("Velquist <name> <version>"). A toolkit error is thrown as XMP_Error;
-// a library that merely did not start leaves its flag clear. A second call while started does
+// the application name ("Velquist <name> <version>"). All or nothing: a toolkit error is
+// thrown as XMP_Error after what this call started was stopped, with both flags clear; a
+// library that merely did not start leaves its flag clear. A second call while started does
 // nothing.
 void InitializeXMPToolkit(const Pilvart::UTF16String& inAppName,
                           const Pilvart::UTF16String& inAppVersion);

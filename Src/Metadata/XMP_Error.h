@@ -3,15 +3,18 @@
 // it: clear the result record, call, throw when the record carries a message.
 
 #include <cstdint>
+#include <exception>
 
 #include "XMPToolkit/XMPToolkit.h"
 
-class XMP_Error {
+// A std::exception, so that a failure nobody catches still prints its message.
+class XMP_Error : public std::exception {
  public:
   XMP_Error(XMP_Int32 inID, XMP_StringPtr inErrMsg) : mID(inID), mErrMsg(inErrMsg) {}
   XMP_Int32 GetID() const { return mID; }
   // Text owned by the toolkit or by this layer; lives as long as the process.
   XMP_StringPtr GetErrMsg() const { return mErrMsg; }
+  const char* what() const noexcept override { return mErrMsg ? mErrMsg : "XMP toolkit error"; }
 
  private:
   XMP_Int32 mID;

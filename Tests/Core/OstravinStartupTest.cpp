@@ -149,3 +149,57 @@ TEST(OstravinStartup, RegistersTheImporterFactoryAsClassAndModuleFactory) {
 }
 
 }  // namespace
+
+#include "Support/XMPTestSupport.h"
+
+namespace {
+
+XMPToolkit::FaultHook FailingAt(std::string inEntryPoint) {
+  return
+      [inEntryPoint](const XMPToolkit::FaultContext& inCall) -> std::optional<XMPToolkit::Fault> {
+        if (inEntryPoint == inCall.mEntryPoint) return XMPToolkit::Fault{11, "injected"};
+        return std::nullopt;
+      };
+}
+
+TEST(OstravinStartup, AFailedRestartKeepsWhatTheFirstStartLeftRegistered) {
+  ML::Ostravin::Initialize();
+  ML::Ostravin::Shutdown();
+  XMPToolkit::SetFaultHook(FailingAt("Meta_Initialize"));
+  EXPECT_THROW(ML::Ostravin::Initialize(), XMP_Error);
+  XMPToolkit::SetFaultHook({});
+  // The module factory was registered by the first start, not by the one that failed.
+  ZNK::InterfaceRef<ML::IPluginModuleFactory> moduleFactory(ML::GetImporterFactory());
+  auto factories = ML::GetPluginModuleFactories();
+  EXPECT_EQ(std::count(factories.begin(), factories.end(), moduleFactory), 1);
+}
+
+TEST(OstravinStartup, TheXMPStepIsDoneWholeOrNotAtAll) {
+  for (const char* entryPoint :
+       {"Files_Initialize", "Meta_RegisterNamespace", "DocOps_SetAppName"}) {
+    SCOPED_TRACE(entryPoint);
+    XMPToolkit::SetFaultHook(FailingAt(entryPoint));
+    EXPECT_THROW(ML::Ostravin::Initialize(), XMP_Error);
+    XMPToolkit::SetFaultHook({});
+    EXPECT_EQ(ML::Ostravin::GetStartCount(), 0);
+    EXPECT_FALSE(ML::Ostravin::IsXMPCoreInitialized());
+    EXPECT_FALSE(ML::Ostravin::AreXMPFileHandlersInitialized());
+
+    // The retry does the whole step again.
+    {
+      OstravinTest::ToolkitCallRecorder recorder;
+      ML::Ostravin::Initialize();
+      EXPECT_EQ(recorder.Count("Meta_Initialize"), 1u);
+      EXPECT_EQ(recorder.Count("Files_Initialize"), 1u);
+      EXPECT_EQ(recorder.Count("Meta_RegisterNamespace"), 1u);
+      EXPECT_EQ(recorder.Count("DocOps_SetAppName"), 1u);
+    }
+    EXPECT_TRUE(HostStarted());
+    EXPECT_TRUE(ML::Ostravin::AreXMPFileHandlersInitialized());
+    ML::Ostravin::Shutdown();
+  }
+  // Nothing of the failed starts is left running in the toolkit.
+  EXPECT_THROW(SXMPMeta(), XMP_Error);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "Metadata/MetadataTestSupport.h"
 #include "Metadata/TXMPDocOps.h"
 #include "Metadata/TXMPFiles.h"
+#include "Pelluna/SDKErrors.h"
 #include "Win/FileTime.h"
 #include "ZNK/HashValue.h"
 
@@ -166,6 +167,41 @@ TEST_F(FileIdentitiesPath, IDsAddedToTheFileAreItsIdentityFromThenOn) {
     EXPECT_EQ(IDs(clip, addMissing, again, againContent), 0);
     EXPECT_EQ(again, document);
     EXPECT_EQ(againContent, contentState);
+  }
+}
+
+TEST_F(FileIdentitiesPath, WavsWhoseSizesDisagreeWithTheFileHaveStableFallbackIDs) {
+  auto withLe32At = [](std::string inBytes, size_t inAt, uint32_t inValue) {
+    for (int i = 0; i < 4; ++i) inBytes[inAt + i] = char(inValue >> (8 * i));
+    return inBytes;
+  };
+  const std::string wav = MinimalWav();
+  const size_t dataSize = wav.find("data") + 4;
+  struct Case {
+    const char* mName;
+    std::string mBytes;
+  };
+  const Case kCases[] = {
+      {"truncated", wav.substr(0, wav.size() - 40)},
+      {"RIFF size past the end", withLe32At(wav, 4, uint32_t(wav.size()))},
+      {"data size past the end", withLe32At(wav, dataSize, 0x7FFFFFF0)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.mName);
+    ML::SDKErrors::ClearSDKStrings();
+    fs::path clip = mDir / (std::string(c.mName) + ".wav");
+    WriteBytes(clip, c.mBytes);
+    Guid fallback, fallbackContent;
+    Fallback(clip, fallback, fallbackContent);
+    for (int read = 0; read < 2; ++read) {
+      Guid document, contentState;
+      EXPECT_EQ(IDs(clip, true, document, contentState), 0);
+      EXPECT_EQ(document, fallback);
+      EXPECT_EQ(contentState, fallbackContent);
+    }
+    EXPECT_EQ(ML::MetadataManager::GetStateForTesting().mPendingPackets, 0u) << "nothing to write";
+    EXPECT_NE(ML::SDKErrors::GetSDKWarningString(), u"");
+    EXPECT_EQ(ReadBytes(clip), c.mBytes);
   }
 }
 

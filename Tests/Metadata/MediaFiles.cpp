@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "XMPToolkit/XMPToolkit.h"
+
 namespace OstravinTest {
 namespace {
 
@@ -127,6 +129,61 @@ std::string MinimalPng() {
          PngChunk("IEND", "");
 }
 
+namespace {
+
+std::string Mp4Box(std::string_view inType, std::string_view inData) {
+  std::string box;
+  PutBe32(box, uint32_t(8 + inData.size()));
+  return box + std::string(inType) + std::string(inData);
+}
+
+std::string Mp4MediaData() {
+  std::string data;
+  for (int i = 0; i < 64; ++i) data += char(i * 7);
+  return data;
+}
+
+}  // namespace
+
+std::string MinimalMp4() {
+  std::string header;                                            // version 0 movie header
+  PutBe32(header, 0);                                            // version and flags
+  PutBe32(header, 0);                                            // created
+  PutBe32(header, 0);                                            // modified
+  PutBe32(header, 1000);                                         // time scale
+  PutBe32(header, 0);                                            // duration
+  PutBe32(header, 0x10000);                                      // rate 1.0
+  header += std::string("\x01\x00", 2) + std::string(10, '\0');  // volume 1.0, reserved
+  for (uint32_t m : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u}) PutBe32(header, m);
+  header += std::string(24, '\0');  // pre-defined
+  PutBe32(header, 1);               // next track ID
+  std::string brands = "mp42";
+  PutBe32(brands, 0);
+  brands += "mp42isom";
+  return Mp4Box("ftyp", brands) + Mp4Box("moov", Mp4Box("mvhd", header)) +
+         Mp4Box("mdat", Mp4MediaData());
+}
+
+std::string CheckMp4(std::string_view inBytes) {
+  size_t at = 0;
+  bool movie = false, data = false;
+  while (at < inBytes.size()) {
+    if (inBytes.size() - at < 8) return "truncated box header";
+    size_t size = Be32(inBytes, at);
+    if (size < 8 || size > inBytes.size() - at) return "box runs past the end";
+    std::string_view type = inBytes.substr(at + 4, 4);
+    if (at == 0 && type != "ftyp") return "no file type first";
+    movie = movie || type == "moov";
+    if (type == "mdat") {
+      if (data || inBytes.substr(at + 8, size - 8) != Mp4MediaData()) return "media data changed";
+      data = true;
+    }
+    at += size;
+  }
+  if (!movie || !data) return "no movie or no media data";
+  return {};
+}
+
 std::string CheckWav(std::string_view inBytes) {
   if (inBytes.size() < 12 || inBytes.substr(0, 4) != "RIFF" || inBytes.substr(8, 4) != "WAVE")
     return "no RIFF WAVE header";
@@ -153,6 +210,60 @@ std::string CheckWav(std::string_view inBytes) {
   }
   if (fmtCount != 1 || dataCount != 1) return "not one fmt and one data chunk";
   return {};
+}
+
+std::string PngWithPacket(std::string_view inPng, std::string_view inPacket) {
+  std::string png(inPng);
+  size_t start = png.find("<?xpacket begin");
+  if (start == std::string::npos) return png;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    size_t length = Be32(png, at);
+    size_t end = at + 12 + length;
+    if (start > at + 8 && start < at + 8 + length) {
+      std::string data = png.substr(at + 8, start - (at + 8)) + std::string(inPacket);
+      return png.substr(0, at) + PngChunk(png.substr(at + 4, 4), data) + png.substr(end);
+    }
+    at = end;
+  }
+  return png;
+}
+
+std::string JpegWithPacket(std::string_view inJpeg, std::string_view inPacket) {
+  std::string jpeg(inJpeg);
+  size_t start = jpeg.find("<?xpacket begin");
+  if (start == std::string::npos) return jpeg;
+  for (size_t at = 2; at + 4 <= jpeg.size() && uint8_t(jpeg[at]) == 0xFF;) {
+    size_t end = at + 2 + Be16(jpeg, at + 2);
+    if (start > at + 4 && start < end) {
+      std::string data = jpeg.substr(at + 4, start - (at + 4)) + std::string(inPacket);
+      return jpeg.substr(0, at) + JpegSegment(uint8_t(jpeg[at + 1]), data) + jpeg.substr(end);
+    }
+    at = end;
+  }
+  return jpeg;
+}
+
+std::string NestedPacket(size_t inDepth, Nesting inBy) {
+  // The wrapper's namespace comes from the toolkit, as every other namespace does.
+  std::string head = std::string(
+                         "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta "
+                         "xmlns:x='") +
+                     XMPToolkit::StandardNamespaceURI("x") +
+                     "'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                     "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>";
+  std::string tail = "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+  size_t levels = inDepth > 4 ? inDepth - 4 : 0;  // below the innermost property
+  std::string open, close;
+  if (inBy == Nesting::kStructures) {
+    for (size_t i = 0; i < levels; ++i) open += "<dc:s rdf:parseType='Resource'>";
+    for (size_t i = 0; i < levels; ++i) close += "</dc:s>";
+    return head + open + "<dc:v>x</dc:v>" + close + tail;
+  }
+  for (size_t i = 0; i < (levels + 1) / 2; ++i) {
+    open += "<rdf:Bag><rdf:li>";
+    close.insert(0, "</rdf:li></rdf:Bag>");
+  }
+  return head + "<dc:a>" + open + "x" + close + "</dc:a>" + tail;
 }
 
 std::string CheckJpeg(std::string_view inBytes) {

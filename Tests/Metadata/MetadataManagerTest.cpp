@@ -173,6 +173,48 @@ TEST_F(MetadataManagerTest, WriteDuringFileUseIsRetriedOnceTheLastUseEnds) {
   EXPECT_TRUE(results.AllOnUIThreadWithoutLock());
 }
 
+TEST_F(MetadataManagerTest, AWritesCallbackReadsTheWrittenFileNotItsPendingPacket) {
+  // Two jobs of one worker run: the first is done while the second is held in its write.
+  fs::path first = MakeWav("a.wav");
+  fs::path second = MakeWav("b.wav");
+  MM::BeginFileUse(U16(first));
+  MM::BeginFileUse(U16(second));
+  std::vector<std::string> seenInCallback;
+  WriteResults secondResults;
+  WriteResults firstResults;
+  ML::MetadataManager::WriteDoneCallback record = firstResults.Callback();
+  ASSERT_EQ(
+      MM::ScheduleWrite(
+          U16(first), PacketWithTool("first"), ZNK::Guid(), ZNK::Guid(), false,
+          [&, record](int32_t inResult) {
+            record(inResult);
+            seenInCallback.push_back(Read(first).Property(XMPSchema::XMPBasic(), "MetadataDate"));
+          },
+          -1, 0),
+      0);
+  ASSERT_EQ(Schedule(second, PacketWithTool("second"), secondResults), 0);
+  ASSERT_TRUE(WaitUntil([] {
+    MM::StateForTesting state = State();
+    return state.mWaitingJobs == 2 && state.mQueuedWorkerRuns == 1 && state.mWorkerPosted;
+  }));
+  MM::EndFileUse(U16(first));
+  MM::EndFileUse(U16(second));
+
+  {
+    ToolkitGate gate("Files_OpenFile", second);
+    AdvanceToRetry();
+    ASSERT_TRUE(gate.WaitUntilReached());
+    ZNK::UIThread::Pump();
+    gate.Open();
+    ASSERT_TRUE(secondResults.WaitForCount(1));
+  }
+  ASSERT_TRUE(firstResults.WaitForCount(1));
+  EXPECT_EQ(firstResults.Values(), Results{0});
+  // The written file has a metadata date; the packet handed over had none.
+  ASSERT_EQ(seenInCallback.size(), 1u);
+  EXPECT_NE(seenInCallback[0], "");
+}
+
 TEST_F(MetadataManagerTest, BeginAndReadWaitWhileTheFileIsBeingWritten) {
   fs::path clip = MakeWav("clip.wav");
   ToolkitGate gate("Files_CloseFile", clip);
@@ -550,8 +592,9 @@ TEST_F(MetadataManagerTest, FilesTheManagerMayNotWriteGetNoIDs) {
 // A WAV whose XMP chunk is cut in the middle of its XML.
 std::string WavWithCorruptXMP() {
   return WavWithChunk("_PMX",
-                      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-                      "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Descr");
+                      std::string("<x:xmpmeta xmlns:x='") + XMPToolkit::StandardNamespaceURI("x") +
+                          "'><rdf:RDF "
+                          "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Descr");
 }
 
 TEST_F(MetadataManagerTest, DamagedFilesAndPacketsGiveAClearResultAndLeaveTheFileAlone) {
@@ -563,7 +606,9 @@ TEST_F(MetadataManagerTest, DamagedFilesAndPacketsGiveAClearResultAndLeaveTheFil
   std::string wav = MinimalWav();
   const Case kCases[] = {
       {"corrupt-xmp.wav", WavWithCorruptXMP(), false},
-      {"truncated.wav", wav.substr(0, wav.size() - 40), true},
+      {"deep-xmp.wav", WavWithChunk("_PMX", NestedPacket(50000, Nesting::kArrays)), false},
+      // Its sizes disagree with the file: the handler would write it by them.
+      {"truncated.wav", wav.substr(0, wav.size() - 40), false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.mName);
@@ -763,6 +808,27 @@ TEST_F(MetadataManagerTest, ContentCountsAsChangedByFileTimesInTheLocalZone) {
     EXPECT_EQ(read.mResult, 0);
     EXPECT_EQ(read.mIDsUnreliable, c.mChanged);
   }
+}
+
+TEST_F(MetadataManagerTest, ImagesWrittenOverAndOverKeepReadableXMP) {
+  // Each write stamps a new metadata date, whose fraction may come out shorter than before.
+  fs::path still = mDir / "still.png";
+  WriteBytes(still, MinimalPng());
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    std::string tool = i == 0 ? "A first and much longer title" : "Title";
+    WriteResults results;
+    ASSERT_EQ(Schedule(still, PacketWithTool(tool), results), 0);
+    ASSERT_TRUE(results.WaitForCount(1));
+    EXPECT_EQ(results.Values(), Results{0});
+    ASSERT_TRUE(WaitUntilNothingPending());
+    EXPECT_EQ(FileTool(still), tool);
+    EXPECT_EQ(CheckPng(ReadBytes(still)), "");
+  }
+  ReadResult read = Read(still, true);
+  EXPECT_TRUE(read.mWritable);
+  EXPECT_FALSE(read.mIDsUnreliable);
+  EXPECT_NE(read.DocumentID(), "");
 }
 
 TEST_F(MetadataManagerTest, NumbersAndDatesInPacketsDoNotFollowTheProcessLocale) {

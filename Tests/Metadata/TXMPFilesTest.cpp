@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "Metadata/MediaFiles.h"
+#include "Metadata/MetadataTestSupport.h"
 #include "Metadata/TXMPFiles.h"
 #include "Support/TestEnvironment.h"
 #include "Support/XMPTestSupport.h"
@@ -117,6 +118,37 @@ TEST_F(TXMPFilesTest, WrittenXMPReadsBackAndTheFileStaysValid) {
   }
 }
 
+TEST_F(TXMPFilesTest, ShorterValuesReplaceLongerOnesInEveryFormat) {
+  std::vector<Format> formats(std::begin(kFormats), std::end(kFormats));
+  formats.push_back({"MP4", ".mp4", MinimalMp4, CheckMp4, 0x4D503420});
+  for (const Format& format : formats) {
+    SCOPED_TRACE(format.name);
+    fs::path path = Make(format);
+    for (size_t length : {400, 120, 119, 40, 3, 60, 2}) {
+      SCOPED_TRACE(length);
+      struct stat before {};
+      ASSERT_EQ(stat(path.c_str(), &before), 0);
+      std::string tool = "Tool " + std::string(length, 'x');
+      try {
+        Write(path, tool);
+        ExpectWritten(path, tool);
+      } catch (const XMP_Error& e) {
+        ADD_FAILURE() << e.GetID() << " " << e.GetErrMsg();
+      }
+      EXPECT_EQ(format.check(ReadBytes(path)), "");
+      if (format.code == 0x4D503420) {
+        // A movie may be large: its update stays in place.
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+      }
+    }
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(mDir), fs::directory_iterator()),
+            std::ptrdiff_t(std::size(kFormats) + 1))
+      << "no copy left behind";
+}
+
 TEST_F(TXMPFilesTest, UpdatesKeepModeAndLinks) {
   // Handlers that must rewrite a file (JPEG, PNG) replace it even without a safe update.
   for (XMP_OptionBits closeFlags : {XMP_OptionBits(0), XMPToolkit::kCloseSafeUpdate}) {
@@ -217,6 +249,55 @@ TEST_F(TXMPFilesTest, CorruptXMPIsAnErrorAndIsNotOverwritten) {
     EXPECT_EQ(XMPErrorNumber(
                   [&] { SXMPFiles file(path.c_str(), XMPToolkit::kUnknownFileFormat, kUpdate); }),
               XMPToolkit::kErrBadXML);
+    EXPECT_EQ(ReadBytes(path), bytes);
+  }
+}
+
+TEST_F(TXMPFilesTest, XMPNestedTooDeeplyIsAnErrorAndIsNeverParsed) {
+  // Deep enough to overflow the stack of a parser that follows it.
+  const std::string deep = NestedPacket(50000, Nesting::kStructures);
+  struct Case {
+    const Format& format;
+    std::function<std::string(const std::string&)> withPacket;  // of the written file
+  };
+  const Case kCases[] = {
+      {kFormats[0],
+       [&](const std::string&) {
+         return WavWithChunk("_PMX", NestedPacket(50000, Nesting::kArrays));
+       }},
+      {kFormats[1],
+       [&](const std::string& inFile) {
+         return JpegWithPacket(inFile, NestedPacket(1000, Nesting::kStructures));
+       }},
+      {kFormats[2], [&](const std::string& inFile) { return PngWithPacket(inFile, deep); }},
+      {kFormats[3], [&](const std::string&) { return deep; }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.format.name);
+    fs::path path = Make(c.format);
+    Write(path, "Tool");
+    std::string bytes = c.withPacket(ReadBytes(path));
+    ASSERT_NE(bytes, ReadBytes(path));
+    WriteBytes(path, bytes);
+
+    SXMPFiles reader(path.c_str(), XMPToolkit::kUnknownFileFormat, kRead);
+    SXMPMeta meta;
+    std::string message;
+    EXPECT_EQ(XMPErrorNumber([&] { reader.GetXMP(&meta); }, &message), XMPToolkit::kErrBadXMP);
+    EXPECT_EQ(message, "XMP elements nest too deeply");
+    reader.CloseFile();
+    std::vector<XMP_OptionBits> updates = {kUpdate};
+    // Putting XMP into a media file parses what it holds: a repair is refused too.
+    if (c.format.code != XMPToolkit::kXMPSidecarFileFormat)
+      updates.push_back(kUpdate | XMPToolkit::kOpenRepairFile);
+    for (XMP_OptionBits flags : updates) {
+      EXPECT_EQ(XMPErrorNumber([&] {
+                  SXMPFiles file(path.c_str(), XMPToolkit::kUnknownFileFormat, flags);
+                  file.PutXMP(meta);
+                  file.CloseFile();
+                }),
+                XMPToolkit::kErrBadXMP);
+    }
     EXPECT_EQ(ReadBytes(path), bytes);
   }
 }

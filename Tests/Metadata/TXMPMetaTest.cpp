@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "Metadata/MediaFiles.h"
 #include "Metadata/TXMPMeta.h"
 #include "Support/XMPTestSupport.h"
 
@@ -131,11 +132,65 @@ TEST_F(TXMPMetaTest, APacketThatDoesNotParseThrowsAndLeavesNoReference) {
   }
   EXPECT_EQ(recorder.Count("Meta_Create"), 4u);
   EXPECT_EQ(recorder.Count("Meta_DecrementRef"), 4u);
+  // Caught as any standard exception, the failure still tells what went wrong.
+  try {
+    SXMPMeta meta("hello", 5);
+    ADD_FAILURE() << "parsed";
+  } catch (const std::exception& e) {
+    ASSERT_NE(dynamic_cast<const XMP_Error*>(&e), nullptr);
+    EXPECT_STREQ(e.what(), dynamic_cast<const XMP_Error&>(e).GetErrMsg());
+    EXPECT_STRNE(e.what(), "");
+  }
 
   SXMPMeta empty("", 0);
   std::string packet;
   empty.SerializeToBuffer(&packet, 0x10 /* no packet wrapper */);
   EXPECT_EQ(packet.find("rdf:Description rdf:about=\"\"/>") != std::string::npos, true) << packet;
+}
+
+TEST_F(TXMPMetaTest, PacketsNestedTooDeeplyAreRefusedBeforeTheyAreParsed) {
+  using OstravinTest::NestedPacket;
+  using OstravinTest::Nesting;
+  auto utf16 = [](const std::string& inText, bool inBigEndian) {
+    std::string wide = inBigEndian ? "\xFE\xFF"s : ""s;  // little-endian without a mark
+    for (char c : inText) wide += inBigEndian ? "\0"s + c : c + "\0"s;
+    return wide;
+  };
+  std::string shallow = NestedPacket(20, Nesting::kStructures);
+  // The packets' wrapper takes its namespace from the toolkit.
+  ASSERT_STRNE(XMPToolkit::StandardNamespaceURI("x"), "");
+  // Markup that only looks like nesting: in a comment, a CDATA section and quoted values.
+  std::string disguised = shallow;
+  disguised.insert(disguised.find("<dc:v>"), "<!--" + std::string(2000, '<') + "-->");
+  disguised.replace(disguised.find(">x<"), 3, "><![CDATA[" + std::string(2000, '<') + "]]><");
+  std::string siblings = shallow;
+  std::string many;
+  for (int i = 0; i < 2000; ++i) many += "<dc:e" + std::to_string(i) + " rdf:resource='a>b'/>";
+  siblings.insert(siblings.find("<dc:v>"), many);
+
+  struct Case {
+    const char* mName;
+    std::string mPacket;
+    bool mRefused;
+  };
+  const Case kCases[] = {
+      {"at the bound", NestedPacket(512, Nesting::kStructures), false},
+      {"one past it", NestedPacket(513, Nesting::kStructures), true},
+      {"arrays of arrays", NestedPacket(50000, Nesting::kArrays), true},
+      {"UTF-16 big-endian", utf16(NestedPacket(513, Nesting::kStructures), true), true},
+      {"UTF-16 little-endian", utf16(NestedPacket(513, Nesting::kStructures), false), true},
+      {"markup in comments, CDATA and values", disguised, false},
+      {"many empty siblings", siblings, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.mName);
+    if (c.mRefused) {
+      EXPECT_EQ(XMPErrorNumber([&] { SXMPMeta meta(c.mPacket.data(), c.mPacket.size()); }),
+                XMPToolkit::kErrBadXMP);
+    } else {
+      EXPECT_NO_THROW(SXMPMeta(c.mPacket.data(), c.mPacket.size()));
+    }
+  }
 }
 
 TEST_F(TXMPMetaTest, CopiesShareOneTree) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -127,7 +128,32 @@ TEST(Counters, TickAndPerformanceCountersNeverGoBack) {
     ASSERT_GE(ticks, previousTicks);
     previousTicks = ticks;
   }
-  EXPECT_EQ(uint32_t(Win::GetTickCount64()) - Win::GetTickCount(), 0u);  // same clock, truncated
+}
+
+TEST(Counters, TheTickCountIsTheLongTickCountTruncatedAndWraps) {
+  // A source that moves only when told, so that two reads see the same time.
+  auto manual = std::make_shared<Win::ManualTimeSource>();
+  auto previous = Win::SetTimeSource(manual);
+  struct Restore {
+    std::shared_ptr<Win::TimeSource> mSource;
+    ~Restore() { Win::SetTimeSource(mSource); }
+  } restore{previous};
+
+  constexpr int64_t kMillisecond = 1000000;
+  constexpr int64_t kWrap = (int64_t(1) << 32) * kMillisecond;  // about 49.7 days
+  for (int64_t step :
+       {int64_t(0), 999999 + kMillisecond, kWrap - 1000 * kMillisecond, 2000 * kMillisecond}) {
+    manual->Advance(step);
+    SCOPED_TRACE(manual->Now());
+    uint64_t ticks64 = Win::GetTickCount64();
+    EXPECT_EQ(ticks64, uint64_t(manual->Now() / kMillisecond));
+    EXPECT_EQ(Win::GetTickCount(), uint32_t(ticks64));
+    int64_t counter = 0;
+    ASSERT_TRUE(Win::QueryPerformanceCounter(&counter));
+    EXPECT_EQ(counter, manual->Now());
+  }
+  EXPECT_GT(Win::GetTickCount64(), uint64_t(UINT32_MAX));
+  EXPECT_LT(Win::GetTickCount(), 3000u);  // past the wrap
 }
 
 TEST(Counters, AManualTimeSourceMakesSleepsAndTimingsInstant) {

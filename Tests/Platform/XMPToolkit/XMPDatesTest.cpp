@@ -128,10 +128,17 @@ TEST_F(XMPDates, CurrentDateTimeIsLocalWithItsZone) {
     SCOPED_TRACE(zone.tz);
     setenv("TZ", zone.tz, 1);
     tzset();
-    time_t before = time(nullptr);
+    // The clock the toolkit reads: time() follows a coarser one, which may still show the
+    // last second when the toolkit's clock has passed into the next.
+    auto realtime = [] {
+      timespec now{};
+      clock_gettime(CLOCK_REALTIME, &now);
+      return now.tv_sec;
+    };
+    time_t before = realtime();
     XMP_DateTime now;
     SXMPUtils::CurrentDateTime(&now);
-    time_t after = time(nullptr) + 1;
+    time_t after = realtime() + 1;
     EXPECT_EQ(now.tzSign, zone.sign);
     EXPECT_EQ(now.tzHour, zone.hour);
     EXPECT_EQ(now.tzMinute, zone.minute);
