@@ -24,6 +24,7 @@
 
 #include "SDK/ImporterSDK.h"
 #include "SDK/ImporterSettings.h"
+#include "TestImporterAudio.h"
 #include "TestImporterControl.h"
 #include "TestImporterScript.h"
 
@@ -644,6 +645,11 @@ constexpr DispatchEntry kDispatch[] = {
     {kImporterSelectorTrimFile, AccessThenRecord},
     {kImporterSelectorCreateAsyncImporter, CreateAsyncImporter},
     {kImporterSelectorGetTimeInfo, GetTimeInfo},
+    {kImporterSelectorImportAudio, AudioSelector<kImporterSelectorImportAudio, LogLine>},
+    {kImporterSelectorImportAudioSequential,
+     AudioSelector<kImporterSelectorImportAudioSequential, LogLine>},
+    {kImporterSelectorImportAudioNext, AudioSelector<kImporterSelectorImportAudioNext, LogLine>},
+    {kImporterSelectorGetPeaks, AudioSelector<kImporterSelectorGetPeaks, LogLine>},
 };
 
 Handler FindHandler(std::int32_t inSelector) {
