@@ -51,6 +51,11 @@ class RequestLock {
   bool mSeparateProcess;
 };
 
+void RequireBuffer(const AudioBufferView& inBuffer) {
+  PLV_INPUT_CONTRACT(inBuffer.mFrameCount >= 0 && inBuffer.mChannelCount >= 0);
+  PLV_INPUT_CONTRACT(inBuffer.mChannels || inBuffer.mChannelCount == 0);
+}
+
 int16_t ToPeakValue(float inSample) {
   const auto scaled = static_cast<float>(double(inSample) * 32767.0);
   if (std::isnan(scaled)) return 0;
@@ -166,22 +171,25 @@ ZNK::Result AudioImporterStream::CallAudioSelector(const MF::BinaryData& inPriva
   return mInstance->CallModuleSelector(inPrivateData, inSelector, &request, noOperation, 0);
 }
 
+ZNK::Result AudioImporterStream::Refusal(const UnquietPeriodGuard& inPeriod,
+                                         const AudioBufferView& ioBuffer) const {
+  ZNK::Result result = 0;
+  if (!inPeriod.Succeeded())
+    result = inPeriod.GetResult();
+  else if (!HasUsableChannelCount())
+    result = kMLResult_ImporterGeneralError;
+  if (result < 0) ioBuffer.Zero();
+  return result;
+}
+
 ZNK::Result AudioImporterStream::Read(const MF::BinaryData& inPrivateData,
                                       const AudioBufferView& ioBuffer, const ZNK::Time& inStart,
                                       int32_t) {
-  PLV_INPUT_CONTRACT(ioBuffer.mFrameCount >= 0 && ioBuffer.mChannelCount >= 0);
-  PLV_INPUT_CONTRACT(ioBuffer.mChannels || ioBuffer.mChannelCount == 0);
+  RequireBuffer(ioBuffer);
   if (!mInstance) throw ZNK::NullInterfaceException();
   UnquietPeriodGuard period(mInstance, 0);
-  if (!period.Succeeded()) {
-    ioBuffer.Zero();
-    return period.GetResult();
-  }
-  if (mIsLegacy) return period.GetResult();
-  if (!HasUsableChannelCount()) {
-    ioBuffer.Zero();
-    return kMLResult_ImporterGeneralError;
-  }
+  if (mIsLegacy && period.Succeeded()) return period.GetResult();
+  if (const ZNK::Result refused = Refusal(period, ioBuffer); refused < 0) return refused;
 
   // Before zero there is silence: -1 would ask the plug-in to continue instead.
   int64_t position = inStart.ToFrame64(mRate);
@@ -202,18 +210,10 @@ ZNK::Result AudioImporterStream::Read(const MF::BinaryData& inPrivateData,
 ZNK::Result AudioImporterStream::ReadNext(const MF::BinaryData& inPrivateData,
                                           const AudioBufferView& ioBuffer, bool inRestart) {
   PLV_INPUT_CONTRACT(!mIsLegacy);
-  PLV_INPUT_CONTRACT(ioBuffer.mFrameCount >= 0 && ioBuffer.mChannelCount >= 0);
-  PLV_INPUT_CONTRACT(ioBuffer.mChannels || ioBuffer.mChannelCount == 0);
+  RequireBuffer(ioBuffer);
   if (!mInstance) throw ZNK::NullInterfaceException();
   UnquietPeriodGuard period(mInstance, 0);
-  if (!period.Succeeded()) {
-    ioBuffer.Zero();
-    return period.GetResult();
-  }
-  if (!HasUsableChannelCount()) {
-    ioBuffer.Zero();
-    return kMLResult_ImporterGeneralError;
-  }
+  if (const ZNK::Result refused = Refusal(period, ioBuffer); refused < 0) return refused;
   const int64_t position = inRestart ? kImporterAudioPositionStart : kImporterAudioPositionContinue;
   int32_t selector = kImporterSelectorImportAudio;
   if (mAudioFlags & kAudioFlagHasSequentialReads)

@@ -19,6 +19,8 @@
 
 namespace ML {
 
+class UnquietPeriodGuard;
+
 // Planar 32-bit float samples: mChannelCount arrays of mFrameCount samples each. The stream
 // writes only these arrays, whatever channel count the plug-in reports.
 struct AudioBufferView {
@@ -108,6 +110,9 @@ class AudioImporterStream final : public ZNK::Object<MF::ISource> {
   ZNK::Result CallAudioSelector(const MF::BinaryData& inPrivateData, int32_t inSelector,
                                 int64_t inPosition, const AudioBufferView& ioBuffer,
                                 int32_t inFrameOffset);
+  // Why a read cannot go to the plug-in, with the buffer zeroed: the file could not be
+  // used, or the plug-in's channel count is not believed. 0 when it can.
+  ZNK::Result Refusal(const UnquietPeriodGuard& inPeriod, const AudioBufferView& ioBuffer) const;
   bool HasUsableChannelCount() const {
     return mChannelCount > 0 && mChannelCount <= kMaxChannelCount;
   }
