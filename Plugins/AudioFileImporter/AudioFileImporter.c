@@ -112,7 +112,7 @@ typedef struct AudioFile {
   int32_t sampleType;    /* kSDKAudioSampleType_... */
   sf_count_t decoderAt;  /* the library's read position, -1 when unknown */
   sf_count_t continueAt; /* where the last read ended */
-  float scratch[kScratchSamples];
+  float* scratch;        /* kScratchSamples interleaved samples while open */
 } AudioFile;
 
 /* UTF-16 from the host as UTF-8; 0 for an unpaired surrogate or a path too long. */
@@ -242,9 +242,12 @@ static int32_t OpenAudio(AudioFile* ioFile) {
   return kImporterErrorNone;
 }
 
+/* Quiet files keep neither a descriptor nor their scratch: a host may hold many of them. */
 static void QuietAudio(AudioFile* ioFile) {
   if (ioFile->file) sf_close(ioFile->file);
   ioFile->file = NULL;
+  free(ioFile->scratch);
+  ioFile->scratch = NULL;
   ioFile->decoderAt = -1;
 }
 
@@ -317,6 +320,10 @@ static int32_t ReadFrames(AudioFile* ioFile, sf_count_t inFrom, int32_t inFrames
   if (!ioFile->file) {
     int32_t answer = OpenAudio(ioFile);
     if (answer != kImporterErrorNone) return answer;
+  }
+  if (!ioFile->scratch) {
+    ioFile->scratch = (float*)malloc(kScratchSamples * sizeof(float));
+    if (!ioFile->scratch) return kImporterErrorOutOfMemory;
   }
   while (done < inFrames) {
     const sf_count_t at = inFrom + done;
