@@ -14,32 +14,17 @@
 
 #include "Importer/AudioImporterStream.h"
 #include "ImporterTestSupport.h"
+#include "PlanarBuffer.h"
 #include "Support/AudioFiles.h"
 
 namespace {
 
 using OstravinTest::ImporterTest;
+using OstravinTest::PlanarBuffer;
 using OstravinTest::TestFileImporter;
 using OstravinTest::TestFileImporterRef;
 
 constexpr int32_t kBlockFrames = 65536;
-
-class PlanarBuffer {
- public:
-  PlanarBuffer(int32_t inChannels, int32_t inFrames)
-      : mData(size_t(inChannels), std::vector<float>(size_t(inFrames), 7.0f)),
-        mPointers(size_t(inChannels)),
-        mFrames(inFrames) {
-    for (size_t c = 0; c < mData.size(); ++c) mPointers[c] = mData[c].data();
-  }
-  ML::AudioBufferView View() { return {mPointers.data(), int32_t(mPointers.size()), mFrames}; }
-  const std::vector<std::vector<float>>& Data() const { return mData; }
-
- private:
-  std::vector<std::vector<float>> mData;
-  std::vector<float*> mPointers;
-  int32_t mFrames;
-};
 
 // "" when the buffer holds the expected frames from inStart on (zeros outside the file),
 // else where the first difference is.

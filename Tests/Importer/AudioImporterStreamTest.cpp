@@ -11,39 +11,14 @@
 #include "Importer/AudioImporterStream.h"
 #include "Importer/UnquietPeriodGuard.h"
 #include "ImporterTestSupport.h"
+#include "PlanarBuffer.h"
 #include "ZNK/Exception.h"
 
 namespace {
 
 using OstravinTest::ImporterTest;
+using OstravinTest::PlanarBuffer;
 using OstravinTest::TestFileImporterRef;
-
-// Owns planar arrays, pre-filled so that anything the stream leaves untouched shows. The
-// pointer array has exactly one entry per channel: a write past it is caught under ASan.
-class PlanarBuffer {
- public:
-  PlanarBuffer(int32_t inChannels, int32_t inFrames, float inFill = 7.0f)
-      : mData(size_t(inChannels), std::vector<float>(size_t(inFrames), inFill)),
-        mPointers(size_t(inChannels)),
-        mFrames(inFrames) {
-    for (size_t c = 0; c < mData.size(); ++c) mPointers[c] = mData[c].data();
-  }
-  ML::AudioBufferView View() { return {mPointers.data(), int32_t(mPointers.size()), mFrames}; }
-  float At(int32_t inChannel, int32_t inFrame) const {
-    return mData[size_t(inChannel)][size_t(inFrame)];
-  }
-  bool AllZero() const {
-    for (const auto& channel : mData)
-      for (float v : channel)
-        if (v != 0.0f) return false;
-    return true;
-  }
-
- private:
-  std::vector<std::vector<float>> mData;
-  std::vector<float*> mPointers;
-  int32_t mFrames;
-};
 
 // The test importer's sample f of channel c.
 float Sample(int32_t inChannel, int64_t inFrame) { return float(inChannel * 100000LL + inFrame); }
