@@ -24,6 +24,7 @@
 
 #include "SDK/ImporterSDK.h"
 #include "SDK/ImporterSettings.h"
+#include "TestImporterAudio.h"
 #include "TestImporterControl.h"
 #include "TestImporterFiles.h"
 #include "TestImporterScript.h"
@@ -655,6 +656,11 @@ constexpr DispatchEntry kDispatch[] = {
        for (const auto& [key, value] : fields) ioLine.Add(key, value);
        return answer;
      }},
+    {kImporterSelectorImportAudio, AudioSelector<kImporterSelectorImportAudio, LogLine>},
+    {kImporterSelectorImportAudioSequential,
+     AudioSelector<kImporterSelectorImportAudioSequential, LogLine>},
+    {kImporterSelectorImportAudioNext, AudioSelector<kImporterSelectorImportAudioNext, LogLine>},
+    {kImporterSelectorGetPeaks, AudioSelector<kImporterSelectorGetPeaks, LogLine>},
 };
 
 Handler FindHandler(std::int32_t inSelector) {

@@ -375,6 +375,7 @@ bool ApplyLine(const std::string& inKey, const std::string& inValue, Script& ioS
       return false;
     return true;
   }
+  if (startsWith("audio.")) return ApplyAudioKey(inKey.substr(6), inValue, ioScript.audio);
   return ApplyFileKey(inKey, inValue, ioScript);
 }
 

@@ -56,6 +56,8 @@
 #include <utility>
 #include <vector>
 
+#include "TestImporterAudioScript.h"
+
 namespace TestImporter {
 
 struct FormatScript {
@@ -124,6 +126,7 @@ struct Script {
   bool asyncNoEntry = false;
   std::map<std::int32_t, FileInfoGroupScript> fileInfoGroups;
   SettingsScript settings;
+  AudioScript audio;
 };
 
 // Applies the lines of inText to ioScript; 0, or the 1-based number of the first bad line
