@@ -18,6 +18,8 @@ if [ $# -eq 0 ]; then
     head -c 17640 /dev/zero
   } > "$sample"
   echo
-  exec build/bin/ostravin route "$sample"
+  build/bin/ostravin route "$sample"
+  echo
+  exec build/bin/ostravin import "$sample"
 fi
 exec build/bin/ostravin "$@"
