@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 
 #include "Importer/ImporterInstanceMRU.h"
@@ -267,25 +268,57 @@ TEST_F(ImporterInstance, TheFileRecordSelectorsRunInsideAPeriodWithTheirRecordsI
 }
 
 TEST_F(ImporterInstance, NoPluginCallFollowsAPeriodThatCouldNotBegin) {
-  OstravinTest::FileUseRecorder uses;
-  auto instance = MakeInstance();
-  ASSERT_EQ(0, Open(instance));
-  ASSERT_EQ(ML::kMLResult_Success, instance->QuietIfPossible(0));
-  instance->SetIsValid(false);  // a quiet, invalid instance cannot reopen
-  const std::string before = mPlugin.Query("selectors");
-  int record = 0;
-  EXPECT_EQ(ML::kMLResult_Failed,
-            instance->CallSelectorWithFileRecord42(MF::BinaryData(), &record));
-  EXPECT_EQ(ML::kMLResult_Failed,
-            instance->CallSelectorWithFileRecord43(MF::BinaryData(), &record));
-  EXPECT_EQ(ML::kMLResult_Failed, instance->TrimFile(MF::BinaryData(), &record));
-  EXPECT_EQ(ML::kMLResult_Failed,
-            instance->UnquietAndCallImportModuleInstance(12, 0, nullptr, true, 0));
-  ImporterAsyncFrameRequest request = {};
-  EXPECT_EQ(ML::kMLResult_Failed, instance->CallAsyncModule(kImporterAsyncRequestFrame, &request,
-                                                            nullptr, ZNK::Guid(), 0));
-  EXPECT_EQ(before, mPlugin.Query("selectors"));
-  EXPECT_EQ(0, uses.Balance(MediaPath("clip.mov")));
+  // The raw calls answer a plug-in failure number that translates to the begin's failure
+  // (or to the general importer error where no number stands for it); the others answer
+  // the failure itself.
+  const struct {
+    const char* mScript;
+    bool mValid;
+    int32_t mRaw;
+    ZNK::Result mTranslated;
+    ZNK::Result mResult;
+  } cases[] = {
+      // A quiet, invalid instance cannot reopen.
+      {"", false, 5, ML::kMLResult_ImporterGeneralError, ML::kMLResult_Failed},
+      // The plug-in refuses the reopen.
+      {"answer.39 = 6\n", true, 6, ML::kMLResult_ImporterBadImageSize,
+       ML::kMLResult_ImporterBadImageSize},
+      {"answer.39 = 3\n", true, 3, ML::kMLResult_ImporterUnsupported,
+       ML::kMLResult_ImporterUnsupported},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mScript);
+    mPlugin.Reset();
+    OstravinTest::FileUseRecorder uses;
+    auto instance = MakeInstance();
+    ASSERT_EQ(0, Open(instance));
+    ASSERT_EQ(ML::kMLResult_Success, instance->QuietIfPossible(0));
+    instance->SetIsValid(c.mValid);
+    Script(c.mScript);
+    const std::string before = mPlugin.Query("selectors");
+    int record = 0;
+    const int32_t raw[] = {
+        instance->CallSelectorWithFileRecord42(MF::BinaryData(), &record),
+        instance->CallSelectorWithFileRecord43(MF::BinaryData(), &record),
+        instance->TrimFile(MF::BinaryData(), &record),
+        instance->UnquietAndCallImportModuleInstance(12, 0, nullptr, true, 0),
+    };
+    for (int32_t answer : raw) {
+      EXPECT_EQ(c.mRaw, answer);
+      EXPECT_EQ(c.mTranslated, ML::ImporterErrorToZNKResult(answer));
+    }
+    ImporterAsyncFrameRequest request = {};
+    EXPECT_EQ(c.mResult, instance->CallAsyncModule(kImporterAsyncRequestFrame, &request, nullptr,
+                                                   ZNK::Guid(), 0));
+    // Nothing but the reopen attempts reached the plug-in.
+    std::istringstream after(mPlugin.Query("selectors").substr(before.size()));
+    for (std::string selector; std::getline(after, selector, ',');) {
+      if (!selector.empty()) {
+        EXPECT_EQ("39", selector);
+      }
+    }
+    EXPECT_EQ(0, uses.Balance(MediaPath("clip.mov")));
+  }
 }
 
 TEST_F(ImporterInstance, PathCallsGoWithoutAPeriodAndOthersInsideOne) {
