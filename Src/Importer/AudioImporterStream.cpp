@@ -1,5 +1,7 @@
 #include "Importer/AudioImporterStream.h"
 
+#include <cstdint>
+
 #include "Importer/ResultCodes.h"
 #include "MF/MediaTypes.h"
 #include "PluginSupport/SDKConversions.h"
@@ -37,7 +39,10 @@ void AudioImporterStream::Initialize(const SDKFileInfoRecord& inRecord,
     const int64_t samples = inRecord.audioDuration;
     mDuration = ZNK::Time(samples, mRate);
     if (!inReferenceRate.IsZero()) {
-      const ZNK::Time lengthened = ZNK::Time(samples + 10, mRate);
+      // Saturates like the time arithmetic: a plug-in may give any 64-bit duration.
+      int64_t longer = 0;
+      if (__builtin_add_overflow(samples, 10, &longer)) longer = INT64_MAX;
+      const ZNK::Time lengthened = ZNK::Time(longer, mRate);
       const int64_t frame = lengthened.ToFrame64(inReferenceRate);
       if (frame > mDuration.ToFrame64(inReferenceRate))
         mDuration = ZNK::Time(frame, inReferenceRate);

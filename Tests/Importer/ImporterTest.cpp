@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "BE/MediaInfoMessages.h"
@@ -71,6 +72,28 @@ TEST_F(Importer, RefreshRebuildsEveryStreamGroupWhenTheFileChanged) {
 
   ZNK::UIThread::Pump();
   EXPECT_EQ(2, messages.Count<BE::MediaInfoChangedMessage>());
+}
+
+TEST_F(Importer, AnAudioOnlyGroupAfterVideoTakesAnyDurationThePluginGives) {
+  // Lengthening to the video frame must not overflow near the end of the 64-bit range.
+  const int64_t durations[] = {std::numeric_limits<int64_t>::max(),
+                               std::numeric_limits<int64_t>::max() - 9};
+  for (int64_t duration : durations) {
+    SCOPED_TRACE(duration);
+    mPlugin.Reset();
+    Script(
+        "group.0.hasVideo = 1\ngroup.0.durationMode = 2\ngroup.0.timeScale = 25\n"
+        "group.0.sampleSize = 1\ngroup.1.hasAudio = 1\ngroup.1.sampleRate = 44100\n"
+        "group.1.audioDuration = " +
+        std::to_string(duration) + "\n");
+    auto importer = MakeImporter();
+    importer->RefreshMediaInfo();
+    ASSERT_EQ(2, importer->GetInstanceStreamCount());
+    auto audio =
+        ZNK::InterfaceRef<ML::AudioImporterStream>(importer->GetStream(BE::kMediaType_Audio, 0));
+    ASSERT_TRUE(audio);
+    EXPECT_GE(audio->GetDuration(), ZNK::Time(duration, ZNK::kFrameRate_Audio44100));
+  }
 }
 
 TEST_F(Importer, AFailedRefreshClosesTheInstancesAndLeavesNoUnquietPeriod) {
