@@ -1,6 +1,7 @@
 #include "Importer/Importer.h"
 
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "BE/IMediaMetaData.h"
@@ -394,7 +395,9 @@ ZNK::Result Importer::EditSettings(MF::BinaryData& ioPrivateData, BE::Dependency
   std::vector<uint8_t> buffer;
   ZNK::Result result = kMLResult_Success;
   bool sendFilled = true;
-  if (!ioPrivateData.IsEmpty()) {
+  // The host's own flag: the plug-in may overwrite the record's.
+  const bool firstTime = ioPrivateData.IsEmpty();
+  if (!firstTime) {
     buffer.assign(ioPrivateData.begin(), ioPrivateData.end());
     record.firstTime = 0;
   } else {
@@ -403,16 +406,26 @@ ZNK::Result Importer::EditSettings(MF::BinaryData& ioPrivateData, BE::Dependency
       TrackedCall tracked(*session);
       result = instance->ResolveFilePath(&record, localModule.Get());
     }
-    if (ZNK::Failed(result))
+    if (ZNK::Failed(result)) {
       sendFilled = false;
-    else if (record.bufferSize > 0)
-      buffer.assign(static_cast<size_t>(record.bufferSize), 0);
+    } else if (record.bufferSize > kMaxSettingsBytes) {
+      result = kMLResult_OutOfMemory;
+      sendFilled = false;
+    } else if (record.bufferSize > 0) {
+      try {
+        buffer.assign(static_cast<size_t>(record.bufferSize), 0);
+      } catch (const std::bad_alloc&) {
+        result = kMLResult_OutOfMemory;
+        sendFilled = false;
+      }
+    }
   }
 
   if (sendFilled) {
     const ZNK::FrameRate rate = mVideoRate.IsZero() ? ZNK::kFrameRate_VideoNTSC : mVideoRate;
     record.buffer = buffer.empty() ? nullptr : buffer.data();
     record.bufferSize = static_cast<int32_t>(buffer.size());
+    record.firstTime = firstTime ? 1 : 0;
     record.timelineID = inTimelineID;
     record.reserved13 = 0;
     if (inTimelineID != 0) {
@@ -428,7 +441,7 @@ ZNK::Result Importer::EditSettings(MF::BinaryData& ioPrivateData, BE::Dependency
       result = instance->ResolveFilePath(&record, localModule.Get());
     }
     if (result == kMLResult_Cancelled) {
-      if (record.firstTime == 1) return kMLResult_Cancelled;
+      if (firstTime) return kMLResult_Cancelled;
     } else if (ZNK::Failed(result)) {
       ioPrivateData.Clear();
     } else if (!buffer.empty()) {

@@ -41,6 +41,8 @@ class Importer : public BE::IMediaInfo,
   static constexpr char16_t kImporterProcessClientName[] = u"Lumbrix ImporterProcess";
   // More stream groups than this are taken as a plug-in that never stops reporting more.
   static constexpr int32_t kMaxStreamGroups = 1000;
+  // The largest settings block a plug-in may ask for; a larger size fails the exchange.
+  static constexpr int32_t kMaxSettingsBytes = 64 * 1024 * 1024;
 
   using FrameBounds = ZNK::ParamRect<ZNK::CRect>;
 

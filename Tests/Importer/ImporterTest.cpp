@@ -183,6 +183,14 @@ TEST_F(Importer, EditSettingsExchangesTheSettingsBlock) {
       {"cancelled with settings", "settings.fillAnswer = 300\n", old, ML::kMLResult_Cancelled, old,
        1},
       {"failed with settings", "settings.fillAnswer = 4\n", old, ML::kMLResult_OutOfMemory, {}, 1},
+      // Sizes past the cap are refused before anything is allocated.
+      {"a size past the cap",
+       "settings.size = " + std::to_string(ML::Importer::kMaxSettingsBytes + 1) + "\n",
+       {},
+       ML::kMLResult_OutOfMemory,
+       {},
+       1},
+      {"the largest size", "settings.size = 2147483647\n", {}, ML::kMLResult_OutOfMemory, {}, 1},
   };
   for (const SettingsCase& c : cases) {
     SCOPED_TRACE(c.mName);
@@ -395,6 +403,35 @@ TEST_F(Importer, FilelessModulesGetThePathBackFromTheirSettings) {
   EXPECT_EQ(0, importer->EditSettings(privateData, dependencies, 0, 0, ZNK::kTime_Zero, text));
   EXPECT_EQ(u"", text);
   EXPECT_EQ(MediaPath("clip.mov"), importer->GetInstanceStringOf(0));
+}
+
+TEST_F(Importer, ACancelIsJudgedByTheHostsOwnFirstTimeFlag) {
+  struct {
+    const char* mName;
+    std::string mScript;
+    MF::BinaryData mBefore;
+    UTF16String mInstanceString;  // set only when the exchange went on after the cancel
+  } const cases[] = {
+      // The plug-in clears the flag: still the first time, so nothing further happens.
+      {"first time", "settings.size = 4\nsettings.firstTime = 0\n", {}, u"title"},
+      // The plug-in sets it: settings existed, so the exchange goes on.
+      {"with settings", "settings.firstTime = 1\n", MF::BinaryData("old", 3),
+       MediaPath("clip.mov")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mName);
+    mPlugin.Reset();
+    Script("info.noFile = 1\nsettings.fillAnswer = 300\n" + c.mScript);
+    auto importer = MakeImporter();
+    importer->GetInstance(0)->SetInstanceString(u"title");
+    MF::BinaryData privateData = c.mBefore;
+    BE::DependencyMap dependencies;
+    UTF16String text;
+    EXPECT_EQ(ML::kMLResult_Cancelled,
+              importer->EditSettings(privateData, dependencies, 0, 0, ZNK::kTime_Zero, text));
+    EXPECT_EQ(c.mBefore, privateData);
+    EXPECT_EQ(c.mInstanceString, importer->GetInstanceStringOf(0));
+  }
 }
 
 TEST_F(Importer, TheDependencySessionOfACallEndsWithTheCall) {
