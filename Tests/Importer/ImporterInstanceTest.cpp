@@ -49,7 +49,7 @@ TEST_F(ImporterInstance, OpensWithTheOpenRecordAndRegistersTheOpenFile) {
   EXPECT_EQ("42", Field(opens[0], "creationValue"));
   EXPECT_EQ("set", Field(opens[0], "importerID"));
   EXPECT_TRUE(MF::FileManager::IsRegistered(Owner(instance), 0));
-  EXPECT_EQ(1u, MF::FileManager::GetOpenFileCount());
+  EXPECT_EQ(1, NewOpenFiles());
 
   // The three interfaces, the class ID and the root; nothing else.
   ZNKUnknown* root = static_cast<ML::IImporterInstance*>(instance.Get());
@@ -127,7 +127,7 @@ TEST_F(ImporterInstance, CloseQuietsThenClosesAndTheInstanceCanOpenAgain) {
   instance.Reset();
   EXPECT_EQ("0,36,39,8,9,39,8,9", mPlugin.Query("selectors"));
   EXPECT_EQ("0", mPlugin.Query("instances"));
-  EXPECT_EQ(0u, MF::FileManager::GetRegistrationCount());
+  EXPECT_EQ(0, NewRegistrations());
 }
 
 TEST_F(ImporterInstance, CloseWithoutInstanceDataCallsNothing) {
@@ -143,13 +143,13 @@ TEST_F(ImporterInstance, AFailedOpenLeavesItQuietAndUnregistered) {
   auto instance = MakeInstance();
   SDKFileInfoRecord info = {};
   instance->GetFileInfo(0, 0, info, 0, 0);
-  const size_t entries = ML::ImporterInstanceMRU::GetEntryCountForTesting();
+  const int64_t entries = NewSetEntries();
   EXPECT_EQ(ML::kMLResult_OutOfMemory, Open(instance));
   EXPECT_TRUE(instance->IsQuiet());
   EXPECT_EQ(nullptr, instance->GetPrivateData());
   EXPECT_TRUE(instance->HasNoFileReference());
-  EXPECT_EQ(0u, MF::FileManager::GetRegistrationCount());
-  EXPECT_EQ(entries, ML::ImporterInstanceMRU::GetEntryCountForTesting());
+  EXPECT_EQ(0, NewRegistrations());
+  EXPECT_EQ(entries, NewSetEntries());
 }
 
 TEST_F(ImporterInstance, WithoutVersion8NothingIsOpenedButTheSetStillTakesIt) {
@@ -157,15 +157,15 @@ TEST_F(ImporterInstance, WithoutVersion8NothingIsOpenedButTheSetStillTakesIt) {
   auto instance = MakeInstance();
   SDKFileInfoRecord info = {};
   ASSERT_EQ(0, instance->GetFileInfo(0, 0, info, 0, 0));
-  EXPECT_EQ(1u, ML::ImporterInstanceMRU::GetEntryCountForTesting());
+  EXPECT_EQ(1, NewSetEntries());
   ASSERT_EQ(0, Open(instance));
-  EXPECT_EQ(2u, ML::ImporterInstanceMRU::GetEntryCountForTesting());
+  EXPECT_EQ(2, NewSetEntries());
   EXPECT_FALSE(instance->IsQuiet());
   // No file reference, so nothing to register.
-  EXPECT_EQ(0u, MF::FileManager::GetRegistrationCount());
+  EXPECT_EQ(0, NewRegistrations());
   ASSERT_EQ(ML::kMLResult_Success, instance->QuietIfPossible(0));
   ASSERT_EQ(ML::kMLResult_Success, instance->UnquietOnce(0));
-  EXPECT_EQ(3u, ML::ImporterInstanceMRU::GetEntryCountForTesting());
+  EXPECT_EQ(3, NewSetEntries());
   EXPECT_EQ(0u, Calls("name=OpenFile").size());
   EXPECT_EQ(1u, Calls("name=QuietFile").size());
 }
@@ -199,9 +199,9 @@ TEST_F(ImporterInstance, WithoutAFileReferenceNothingIsRegistered) {
   auto instance = MakeInstance();
   ASSERT_EQ(0, Open(instance));
   EXPECT_TRUE(instance->HasNoFileReference());
-  EXPECT_EQ(0u, MF::FileManager::GetRegistrationCount());
+  EXPECT_EQ(0, NewRegistrations());
   EXPECT_EQ(ML::kMLResult_Success, instance->QuietIfPossible(0));
-  EXPECT_EQ(0u, MF::FileManager::GetRegistrationCount());
+  EXPECT_EQ(0, NewRegistrations());
 }
 
 TEST_F(ImporterInstance, CloseIfIdleWithAFlagKeepsTheFileOpen) {
@@ -365,8 +365,8 @@ TEST_F(ImporterInstance, SeparateProcessInstancesAreNeitherRegisteredNorQuietabl
   ASSERT_EQ(0, instance->GetFileInfo(0, 0, info, 0, 0));
   EXPECT_EQ(0, instance->GetImporterProcessHandle());  // what the module's call set
   EXPECT_FALSE(instance->GetCanBeQuieted());
-  EXPECT_EQ(0u, ML::ImporterInstanceMRU::GetEntryCountForTesting());
-  EXPECT_EQ(0u, MF::FileManager::GetRegistrationCount());
+  EXPECT_EQ(0, NewSetEntries());
+  EXPECT_EQ(0, NewRegistrations());
 }
 
 TEST_F(ImporterInstance, TheAsynchronousImporterIsMadeOnceAndGoesWithTheQuiet) {
@@ -519,7 +519,7 @@ TEST_F(ImporterInstance, FileInfoEntersTheSetWhateverThePluginAnswers) {
   ASSERT_EQ(0, Open(instance));
   SDKFileInfoRecord info = {};
   EXPECT_EQ(ML::kMLResult_ImporterNoMoreStreams, instance->GetFileInfo(0, 0, info, 0, 0));
-  EXPECT_EQ(1u, ML::ImporterInstanceMRU::GetEntryCountForTesting());
+  EXPECT_EQ(1, NewSetEntries());
   // Without the capability the plug-in's text is not the instance string.
   Script("answer.37 = 0\nfileInfo.instanceString = Ignored\n");
   ASSERT_EQ(0, instance->GetFileInfo(0, 0, info, 0, 0));
@@ -571,7 +571,7 @@ TEST_F(ImporterInstance, FileCountsAboveAThousandAreRefused) {
   auto instance = MakeInstance();
   ASSERT_EQ(0, Open(instance));
   EXPECT_EQ(1, instance->GetFileCount());
-  EXPECT_EQ(1u, MF::FileManager::GetOpenFileCount());
+  EXPECT_EQ(1, NewOpenFiles());
   for (auto [count, answer] :
        {std::pair{1000, 0}, std::pair{1001, -1}, std::pair{-1, -1},
         std::pair{std::numeric_limits<int32_t>::min(), -1}, std::pair{0, 0}, std::pair{12, 0}}) {
@@ -581,7 +581,7 @@ TEST_F(ImporterInstance, FileCountsAboveAThousandAreRefused) {
     const int32_t now = answer == 0 ? count : before;
     EXPECT_EQ(now, instance->GetFileCount());
     // The registration follows the count.
-    EXPECT_EQ(uint64_t(now), MF::FileManager::GetOpenFileCount());
+    EXPECT_EQ(now, NewOpenFiles());
     EXPECT_TRUE(MF::FileManager::IsRegistered(Owner(instance), 0));
   }
 }

@@ -9,6 +9,7 @@
 #include "DYM/ApplicationInfo.h"
 #include "ImporterTestSupport.h"
 #include "Support/ContractCapture.h"
+#include "Support/ProcessStateGuards.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST_F(SetUpStreams, AnswersForFurtherGroupsAndTheMultipleGroupsFlag) {
     SCOPED_TRACE(c.mScript);
     DYM::ApplicationInfo info = DYM::GetApplicationInfo();
     info.mMultipleSequences = c.mFeature;
-    DYM::SetApplicationInfo(info);
+    OstravinTest::ScopedApplicationInfo application(info);
     mPlugin.Reset();
     Script(std::string(c.mScript) + "group.0.hasAudio = 1\ngroup.0.instanceString = Take 1\n");
     auto importer = MakeImporter();
