@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ChannelType.h"
 #include "Importer/ResultCodes.h"
 #include "MF/MediaTypes.h"
 #include "PluginSupport/SDKConversions.h"
@@ -50,7 +51,7 @@ void AudioImporterStream::Initialize(const SDKFileInfoRecord& inRecord,
   }
 
   mChannelCount = inRecord.audioChannelCount;
-  mChannelType = mChannelCount == 2 ? 1 : mChannelCount == 6 ? 2 : 0;
+  mChannelType = ChannelTypeFromChannelCount(static_cast<uint32_t>(mChannelCount));
   mIsLegacy = inIsLegacy;
   mSynthetic = inSynthetic;
   mSampleType = SDKToBEAudioSampleType(inRecord.audioSampleType);
