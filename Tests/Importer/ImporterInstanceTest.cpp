@@ -76,8 +76,8 @@ TEST_F(ImporterInstance, QuietsThroughThePluginAndAPeriodReopensWithTheSameData)
   EXPECT_TRUE(instance->IsQuiet());
   EXPECT_FALSE(MF::FileManager::IsRegistered(Owner(instance), 0));
   ASSERT_EQ(1u, Calls("name=QuietFile").size());
-  EXPECT_EQ("1", Field(Calls("name=QuietFile")[0], "priv"));
-  EXPECT_EQ("100", Field(Calls("name=QuietFile")[0], "fileRef"));
+  EXPECT_EQ("1", Field(Calls("name=QuietFile").at(0), "priv"));
+  EXPECT_EQ("100", Field(Calls("name=QuietFile").at(0), "fileRef"));
   EXPECT_EQ(0, instance->QuietIfPossible(0));  // already quiet: nothing sent
   EXPECT_EQ(1u, Calls("name=QuietFile").size());
 
@@ -108,7 +108,7 @@ TEST_F(ImporterInstance, CloseQuietsThenClosesAndTheInstanceCanOpenAgain) {
   ASSERT_EQ(0, Open(instance));
   EXPECT_EQ(ML::kMLResult_Success, instance->Close());
   EXPECT_EQ("0,36,39,8,9", mPlugin.Query("selectors"));
-  EXPECT_EQ("1", Field(Calls("name=CloseFile")[0], "priv"));
+  EXPECT_EQ("1", Field(Calls("name=CloseFile").at(0), "priv"));
   EXPECT_EQ("0", mPlugin.Query("instances"));  // the plug-in freed its instance data
   EXPECT_EQ(nullptr, instance->GetPrivateData());
   EXPECT_TRUE(instance->IsQuiet());
@@ -117,7 +117,7 @@ TEST_F(ImporterInstance, CloseQuietsThenClosesAndTheInstanceCanOpenAgain) {
   EXPECT_EQ("0,36,39,8,9", mPlugin.Query("selectors"));
 
   ASSERT_EQ(0, Open(instance));
-  EXPECT_EQ("2", Field(Calls("name=OpenFile").back(), "priv"));
+  EXPECT_EQ("2", Field(LastCall("name=OpenFile"), "priv"));
   EXPECT_FALSE(instance->IsQuiet());
   EXPECT_TRUE(MF::FileManager::IsRegistered(Owner(instance), 0));
 
@@ -228,8 +228,8 @@ TEST_F(ImporterInstance, TheGenericCallPassesTheFileReferenceAndTranslates) {
   Script("answer.12 = 17\n");
   EXPECT_EQ(ML::kMLResult_ImporterDeclined,
             instance->CallModuleSelector(MF::BinaryData(), 12, &record, ZNK::Guid(), 0));
-  EXPECT_EQ("set", Field(Calls("name=GetStreamAnalysisInfo").back(), "p1"));  // file ref 100
-  EXPECT_EQ("set", Field(Calls("name=GetStreamAnalysisInfo").back(), "p2"));
+  EXPECT_EQ("set", Field(LastCall("name=GetStreamAnalysisInfo"), "p1"));  // file ref 100
+  EXPECT_EQ("set", Field(LastCall("name=GetStreamAnalysisInfo"), "p2"));
 
   // An exception below the call (here from the stress tester) counts as plug-in error 2.
   ML::ModuleStressTester::SetScriptForTesting([](int32_t inSelector, int32_t, intptr_t) {
@@ -261,8 +261,10 @@ TEST_F(ImporterInstance, TheFileRecordSelectorsRunInsideAPeriodWithTheirRecordsI
     EXPECT_EQ(Pilvart::UTF16to8(MediaPath("clip.mov")), Field(line, "path")) << name;
   }
   // The record comes first for 42 and 43, the file-access record first for 44.
-  EXPECT_LT(Calls("name=CalcSize")[0].find("record="), Calls("name=CalcSize")[0].find("access="));
-  EXPECT_GT(Calls("name=TrimFile")[0].find("record="), Calls("name=TrimFile")[0].find("access="));
+  EXPECT_LT(Calls("name=CalcSize").at(0).find("record="),
+            Calls("name=CalcSize").at(0).find("access="));
+  EXPECT_GT(Calls("name=TrimFile").at(0).find("record="),
+            Calls("name=TrimFile").at(0).find("access="));
   EXPECT_EQ(6u, uses.Events().size());
   EXPECT_EQ(0, uses.Balance(MediaPath("clip.mov")));
 }
@@ -330,16 +332,16 @@ TEST_F(ImporterInstance, PathCallsGoWithoutAPeriodAndOthersInsideOne) {
   int record = 0;
   EXPECT_EQ(17, instance->UnquietAndCallImportModuleInstance(kImporterSelectorPathCall, 0, &record,
                                                              false, 1));
-  EXPECT_EQ("null", Field(Calls("name=PathCall").back(), "p1"));
+  EXPECT_EQ("null", Field(LastCall("name=PathCall"), "p1"));
   EXPECT_EQ(17, instance->UnquietAndCallImportModuleInstance(kImporterSelectorPathCall, 0, &record,
                                                              true, 1));
-  EXPECT_EQ("set", Field(Calls("name=PathCall").back(), "p1"));
+  EXPECT_EQ("set", Field(LastCall("name=PathCall"), "p1"));
   EXPECT_TRUE(uses.Events().empty());
   EXPECT_TRUE(instance->IsQuiet());
 
   EXPECT_EQ(6, instance->UnquietAndCallImportModuleInstance(12, 0, &record, true, 1));
-  EXPECT_EQ("1", Field(Calls("name=OpenFile").back(), "reopen"));
-  EXPECT_EQ("set", Field(Calls("name=GetStreamAnalysisInfo").back(), "p1"));
+  EXPECT_EQ("1", Field(LastCall("name=OpenFile"), "reopen"));
+  EXPECT_EQ("set", Field(LastCall("name=GetStreamAnalysisInfo"), "p1"));
   EXPECT_EQ(2u, uses.Events().size());
 }
 
@@ -397,7 +399,7 @@ TEST_F(ImporterInstance, TheAsynchronousImporterIsMadeOnceAndGoesWithTheQuiet) {
   EXPECT_EQ(asyncPrivate, videoPrivate);
   EXPECT_EQ(0, videoSettingsSize);
   EXPECT_EQ(1u, Calls("name=CreateAsyncImporter").size());
-  EXPECT_EQ("2", Field(Calls("async=3")[0], "asyncID"));
+  EXPECT_EQ("2", Field(Calls("async=3").at(0), "asyncID"));
 
   // The entry's answers 1, 2 and 3 are plug-in errors 3, 5 and 28.
   for (auto [answer, error] : {std::pair{1, 3}, std::pair{2, 5}, std::pair{3, 28}}) {
@@ -417,7 +419,7 @@ TEST_F(ImporterInstance, TheAsynchronousImporterIsMadeOnceAndGoesWithTheQuiet) {
   ASSERT_EQ(ML::kMLResult_Success, instance->QuietIfPossible(0));
   ASSERT_EQ(1u, Calls("async=2").size());
   ASSERT_EQ(1u, Calls("async=4").size());
-  EXPECT_EQ("2", Field(Calls("async=4")[0], "asyncID"));
+  EXPECT_EQ("2", Field(Calls("async=4").at(0), "asyncID"));
   EXPECT_EQ("0", mPlugin.Query("asyncImporters"));
   EXPECT_EQ(0,
             instance->CallAsyncModule(kImporterAsyncRequestFrame, &frame, &data, ZNK::Guid(), 0));

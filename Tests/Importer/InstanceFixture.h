@@ -154,6 +154,15 @@ class InstanceTest : public ModuleTest {
       if ((" " + line + " ").find(" " + inNeedle + " ") != std::string::npos) lines.push_back(line);
     return lines;
   }
+  // The last of those lines; a failure and "" when there is none.
+  std::string LastCall(const std::string& inNeedle) {
+    const std::vector<std::string> lines = Calls(inNeedle);
+    if (lines.empty()) {
+      ADD_FAILURE() << "no call " << inNeedle;
+      return "";
+    }
+    return lines.back();
+  }
   // The value of a key in a log line ("" when missing).
   static std::string Field(const std::string& inLine, const std::string& inKey) {
     const std::string key = " " + inKey + "=";
