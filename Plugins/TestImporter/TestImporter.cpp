@@ -488,6 +488,7 @@ std::int32_t ExchangeSettings(const Script& inScript, void* ioRecord, LogLine& i
     record.bufferSize = script.written.value_or(static_cast<std::int32_t>(count));
     answer = script.fillAnswer;
   }
+  if (script.firstTime) record.firstTime = static_cast<std::uint8_t>(*script.firstTime);
   std::memcpy(ioRecord, &record, sizeof record);
   return answer;
 }

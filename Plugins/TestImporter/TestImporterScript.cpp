@@ -250,6 +250,8 @@ bool ApplySettingsKey(const std::string& inKey, const std::string& inValue, Scri
     settings.size = number;
   else if (inKey == "settings.written")
     settings.written = number;
+  else if (inKey == "settings.firstTime")
+    settings.firstTime = number;
   else if (inKey == "settings.queryAnswer")
     settings.queryAnswer = number;
   else if (inKey == "settings.fillAnswer")

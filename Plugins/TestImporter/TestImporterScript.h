@@ -101,6 +101,7 @@ struct SettingsScript {
   std::int32_t size = 0;
   std::string bytes;
   std::optional<std::int32_t> written;
+  std::optional<std::int32_t> firstTime;  // what the plug-in leaves in the record's flag
   std::int32_t queryAnswer = 0;
   std::int32_t fillAnswer = 0;
 };

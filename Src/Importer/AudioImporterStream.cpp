@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <utility>
 
+#include "ChannelType.h"
 #include "Importer/Ostravin.h"
 #include "Importer/ResultCodes.h"
 #include "Importer/UnquietPeriodGuard.h"
@@ -103,7 +105,10 @@ void AudioImporterStream::Initialize(const SDKFileInfoRecord& inRecord,
     const int64_t samples = inRecord.audioDuration;
     mDuration = ZNK::Time(samples, mRate);
     if (!inReferenceRate.IsZero()) {
-      const ZNK::Time lengthened = ZNK::Time(samples + 10, mRate);
+      // Saturates like the time arithmetic: a plug-in may give any 64-bit duration.
+      int64_t longer = 0;
+      if (__builtin_add_overflow(samples, 10, &longer)) longer = INT64_MAX;
+      const ZNK::Time lengthened = ZNK::Time(longer, mRate);
       const int64_t frame = lengthened.ToFrame64(inReferenceRate);
       if (frame > mDuration.ToFrame64(inReferenceRate))
         mDuration = ZNK::Time(frame, inReferenceRate);
@@ -111,7 +116,7 @@ void AudioImporterStream::Initialize(const SDKFileInfoRecord& inRecord,
   }
 
   mChannelCount = inRecord.audioChannelCount;
-  mChannelType = mChannelCount == 2 ? 1 : mChannelCount == 6 ? 2 : 0;
+  mChannelType = ChannelTypeFromChannelCount(static_cast<uint32_t>(mChannelCount));
   mIsLegacy = inIsLegacy;
   mSynthetic = inSynthetic;
   mSampleType = SDKToBEAudioSampleType(inRecord.audioSampleType);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Importer/FileDesc.h"
+#include "Importer/FilterExtensions.h"
 #include "Pilvart/Contract.h"
 #include "Pilvart/StringUtils.h"
 #include "ZNK/PathUtils.h"
@@ -24,25 +25,14 @@ int32_t ByteReversed(int32_t inFileType) {
   return int32_t(__builtin_bswap32(uint32_t(inFileType)));
 }
 
-// Whether one of the module's filter texts names the extension: the text is cut into
-// tokens at every '*' and '.', a token ends before its first ';', and a token with a dot in
-// front that equals the extension (case folded) is a match.
+// Whether one of the module's filter texts names the extension, read the same way as when
+// its extensions were registered, so that every registered extension is also claimed.
 bool ModuleClaimsExtension(IMediaModule& inModule, const UTF16String& inFoldedKey) {
   std::vector<FileDesc> formats;
   inModule.GetSupportedFileTypes(formats);
-  for (const FileDesc& format : formats) {
-    const UTF16String& filter = format.mFilter;
-    size_t start = 0;
-    while (start <= filter.size()) {
-      size_t end = filter.find_first_of(u"*.", start);
-      if (end == UTF16String::npos) end = filter.size();
-      UTF16String token = filter.substr(start, end - start);
-      start = end + 1;
-      if (token.empty()) continue;
-      token = token.substr(0, token.find(u';'));
-      if (Pilvart::utility::FoldCase(u"." + token) == inFoldedKey) return true;
-    }
-  }
+  for (const FileDesc& format : formats)
+    for (const UTF16String& extension : ExtensionsFromFilterText(format.mFilter))
+      if (Pilvart::utility::FoldCase(extension) == inFoldedKey) return true;
   return false;
 }
 

@@ -3,7 +3,8 @@
 // through an instance, which builds the call's records, translates the plug-in's answers
 // and keeps the file open while some thread declares an unquiet period.
 //
-// "Raw" answers are the plug-in's own numbers; the others are result codes. Everything
+// "Raw" answers are the plug-in's own numbers (a failure of the host's own before the call
+// comes as a plug-in number that translates to it); the others are result codes. Everything
 // that talks to the plug-in about this file holds the instance's lock (GetCriticalSection).
 // A thread declares use of the file (UnquietPeriodBegin) before it takes any importer lock.
 
@@ -79,8 +80,8 @@ struct IImporterInstance : ZNKUnknown {
   // for any plug-in failure or an answer that is not a valid date and time.
   virtual ZNK::Result GetTimeInfo(const MF::BinaryData& inData, MediaDate& outDate,
                                   ZNK::Time& outTimeOfDay) = 0;
-  // Selectors 43, 44 and 42 inside an unquiet period; raw, or the begin's failure when no
-  // period could begin (the plug-in is then not called).
+  // Selectors 43, 44 and 42 inside an unquiet period; raw, also for the begin's failure
+  // when no period could begin (the plug-in is then not called).
   virtual int32_t CallSelectorWithFileRecord43(const MF::BinaryData& inData, void* inRecord) = 0;
   virtual int32_t TrimFile(const MF::BinaryData& inData, void* inRecord) = 0;
   virtual int32_t CallSelectorWithFileRecord42(const MF::BinaryData& inData, void* inRecord) = 0;

@@ -1,6 +1,8 @@
 #include "Importer/Importer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "BE/IMediaMetaData.h"
@@ -100,6 +102,112 @@ class TrackedCall {
 };
 
 bool IsSeparateProcess() { return Ostravin::GetLoadImportersInSeparateProcess(); }
+
+// In separate-process mode the plug-in is loaded in this process for the settings
+// exchange.
+ZNK::InterfaceRef<IImporterModulePrivate> LoadModuleForSettings(IImporterModulePrivate& inModule) {
+  Pilvart::UTF16String pluginPath;
+  inModule.GetPluginPath(pluginPath);
+  auto local = LocalImporterModule::Create();
+  if (auto plugin = PluginImpl::Create(pluginPath))
+    local->AttachPlugin(ZNK::InterfaceRef<ZNKUnknown>(plugin->GetUnknown()));
+  local->Initialize();
+  return ZNK::InterfaceRef<IImporterModulePrivate>(local);
+}
+
+// One exchange of the plug-in's settings block through selector 38: a size query when the
+// caller has no settings yet, then the filled record. The buffer is the host's own; what
+// the plug-in writes into the record is read within it.
+class SettingsExchange {
+ public:
+  SettingsExchange(IImporterInstance& inInstance, AutoSessionID& inSession,
+                   IImporterModulePrivate* inLocalModule, const MF::BinaryData& inPrivateData)
+      : mInstance(inInstance),
+        mSession(inSession),
+        mLocalModule(inLocalModule),
+        mFirstTime(inPrivateData.IsEmpty()) {
+    mRecord.sessionID = inSession.GetID();
+    if (!mFirstTime) mBuffer.assign(inPrivateData.begin(), inPrivateData.end());
+  }
+
+  // The host's own flag: the plug-in may overwrite the record's.
+  bool IsFirstTime() const { return mFirstTime; }
+
+  // The first time, the plug-in tells the size it needs; sizes past the cap and failed
+  // allocations are refused.
+  ZNK::Result AskSize() {
+    if (!mFirstTime) return kMLResult_Success;
+    mRecord.firstTime = 1;
+    const ZNK::Result result = Call();
+    if (ZNK::Failed(result)) return result;
+    if (mRecord.bufferSize > Importer::kMaxSettingsBytes) return kMLResult_OutOfMemory;
+    if (mRecord.bufferSize <= 0) return result;
+    try {
+      mBuffer.assign(static_cast<size_t>(mRecord.bufferSize), 0);
+    } catch (const std::bad_alloc&) {
+      return kMLResult_OutOfMemory;
+    }
+    return result;
+  }
+
+  // Sends the buffer with the time in the video time base (none without a timeline).
+  ZNK::Result Send(const ZNK::FrameRate& inRate, int32_t inTimelineID, ZNK::Time inTime) {
+    mRecord.buffer = mBuffer.empty() ? nullptr : mBuffer.data();
+    mRecord.bufferSize = static_cast<int32_t>(mBuffer.size());
+    mRecord.firstTime = mFirstTime ? 1 : 0;
+    mRecord.timelineID = inTimelineID;
+    mRecord.reserved13 = 0;
+    if (inTimelineID != 0) {
+      const TDBTimeRecord timeBase = ConvertFrameRateToTDB(inRate);
+      mRecord.timeValue = inTime.ToFrame32(inRate) * timeBase.sampleSize;
+      mRecord.timeScale = timeBase.scale;
+      mRecord.sampleSize = timeBase.sampleSize;
+    } else {
+      mRecord.timeValue = mRecord.timeScale = mRecord.sampleSize = 0;
+    }
+    return Call();
+  }
+
+  // What the answer makes of the caller's settings: a cancel keeps them, another failure
+  // empties them, a success takes the bytes the plug-in left (never past the buffer).
+  void Keep(ZNK::Result inResult, MF::BinaryData& ioPrivateData) const {
+    if (inResult == kMLResult_Cancelled) return;
+    if (ZNK::Failed(inResult)) {
+      ioPrivateData.Clear();
+      return;
+    }
+    if (mBuffer.empty()) return;
+    const int32_t written = mRecord.bufferSize;
+    const size_t size = written > 0 ? std::min(static_cast<size_t>(written), mBuffer.size()) : 0;
+    ioPrivateData = size ? MF::BinaryData(mBuffer.data(), size) : MF::BinaryData();
+  }
+
+ private:
+  ZNK::Result Call() {
+    TrackedCall tracked(mSession);
+    return mInstance.ResolveFilePath(&mRecord, mLocalModule);
+  }
+
+  IImporterInstance& mInstance;
+  AutoSessionID& mSession;
+  IImporterModulePrivate* mLocalModule;
+  const bool mFirstTime;
+  ImporterSettingsRecord mRecord = {};
+  std::vector<uint8_t> mBuffer;
+};
+
+// A file-less module's settings name its file: a declined exchange gives the path back,
+// and a module that cannot create takes the path as its instance string.
+void FinishFilelessSettings(IImporterModulePrivate& inModule, IImporterInstance& inInstance,
+                            ZNK::Result inResult, Pilvart::UTF16String& outText) {
+  Pilvart::UTF16String path, instanceString;
+  inInstance.GetFilePath(path);
+  inInstance.GetInstanceString(instanceString);
+  if (inResult == kMLResult_ImporterDeclined)
+    outText = path;
+  else if (path != instanceString && !inModule.CanCreate())
+    inInstance.SetInstanceString(path);
+}
 
 }  // namespace
 
@@ -377,77 +485,18 @@ ZNK::Result Importer::EditSettings(MF::BinaryData& ioPrivateData, BE::Dependency
   ZNK::InterfaceRef<IImporterModulePrivate> module;
   instance->GetModule(module);
   if (!module) throw ZNK::NullInterfaceException();
-  // In separate-process mode the plug-in is loaded here for the exchange.
-  ZNK::InterfaceRef<IImporterModulePrivate> localModule;
-  if (IsSeparateProcess()) {
-    Pilvart::UTF16String pluginPath;
-    module->GetPluginPath(pluginPath);
-    auto local = LocalImporterModule::Create();
-    if (auto plugin = PluginImpl::Create(pluginPath))
-      local->AttachPlugin(ZNK::InterfaceRef<ZNKUnknown>(plugin->GetUnknown()));
-    local->Initialize();
-    localModule = ZNK::InterfaceRef<IImporterModulePrivate>(local);
-  }
+  const ZNK::InterfaceRef<IImporterModulePrivate> localModule =
+      IsSeparateProcess() ? LoadModuleForSettings(*module) : nullptr;
 
-  ImporterSettingsRecord record = {};
-  record.sessionID = session->GetID();
-  std::vector<uint8_t> buffer;
-  ZNK::Result result = kMLResult_Success;
-  bool sendFilled = true;
-  if (!ioPrivateData.IsEmpty()) {
-    buffer.assign(ioPrivateData.begin(), ioPrivateData.end());
-    record.firstTime = 0;
-  } else {
-    record.firstTime = 1;
-    {
-      TrackedCall tracked(*session);
-      result = instance->ResolveFilePath(&record, localModule.Get());
-    }
-    if (ZNK::Failed(result))
-      sendFilled = false;
-    else if (record.bufferSize > 0)
-      buffer.assign(static_cast<size_t>(record.bufferSize), 0);
-  }
-
-  if (sendFilled) {
+  SettingsExchange exchange(*instance, *session, localModule.Get(), ioPrivateData);
+  ZNK::Result result = exchange.AskSize();
+  if (ZNK::Succeeded(result)) {
     const ZNK::FrameRate rate = mVideoRate.IsZero() ? ZNK::kFrameRate_VideoNTSC : mVideoRate;
-    record.buffer = buffer.empty() ? nullptr : buffer.data();
-    record.bufferSize = static_cast<int32_t>(buffer.size());
-    record.timelineID = inTimelineID;
-    record.reserved13 = 0;
-    if (inTimelineID != 0) {
-      const TDBTimeRecord timeBase = ConvertFrameRateToTDB(rate);
-      record.timeValue = inTime.ToFrame32(rate) * timeBase.sampleSize;
-      record.timeScale = timeBase.scale;
-      record.sampleSize = timeBase.sampleSize;
-    } else {
-      record.timeValue = record.timeScale = record.sampleSize = 0;
-    }
-    {
-      TrackedCall tracked(*session);
-      result = instance->ResolveFilePath(&record, localModule.Get());
-    }
-    if (result == kMLResult_Cancelled) {
-      if (record.firstTime == 1) return kMLResult_Cancelled;
-    } else if (ZNK::Failed(result)) {
-      ioPrivateData.Clear();
-    } else if (!buffer.empty()) {
-      // The plug-in may shrink the size; it cannot have written past the block.
-      const int32_t written = record.bufferSize;
-      const size_t size = written > 0 ? std::min(static_cast<size_t>(written), buffer.size()) : 0;
-      ioPrivateData = size ? MF::BinaryData(buffer.data(), size) : MF::BinaryData();
-    }
+    result = exchange.Send(rate, inTimelineID, inTime);
+    if (result == kMLResult_Cancelled && exchange.IsFirstTime()) return kMLResult_Cancelled;
+    exchange.Keep(result, ioPrivateData);
   }
-
-  if (module->IsNoFile()) {
-    Pilvart::UTF16String path, instanceString;
-    instance->GetFilePath(path);
-    instance->GetInstanceString(instanceString);
-    if (result == kMLResult_ImporterDeclined)
-      outText = path;
-    else if (path != instanceString && !module->CanCreate())
-      instance->SetInstanceString(path);
-  }
+  if (module->IsNoFile()) FinishFilelessSettings(*module, *instance, result, outText);
   return result;
 }
 
@@ -546,143 +595,187 @@ ZNK::Result Importer::SetUpStreams(MF::BinaryData& ioPrivateData, BE::Dependency
     period.emplace(instance);
     if (!period->Succeeded()) return period->GetResult();
   }
-  return SetUpStreamsLocked(*instance, ioPrivateData, ioDependencies, inStreamGroup, inVideoRate,
-                            inAudioRate, inFrameBounds, inRequestedPixelAspectRatio,
-                            inKnownPixelAspectRatio, inFieldType, outMoreGroups, outMultipleGroups,
-                            inSynthetic, inStillCount);
+  const StreamGroupRequest request{
+      inStreamGroup,           inVideoRate, inAudioRate, inFrameBounds, inRequestedPixelAspectRatio,
+      inKnownPixelAspectRatio, inFieldType, inSynthetic, inStillCount};
+  return SetUpStreamsLocked(*instance, request, ioPrivateData, ioDependencies, outMoreGroups,
+                            outMultipleGroups);
 }
 
-ZNK::Result Importer::SetUpStreamsLocked(
-    IImporterInstance& inInstance, MF::BinaryData& ioPrivateData, BE::DependencyMap& ioDependencies,
-    int32_t inStreamGroup, const ZNK::FrameRate& inVideoRate, const ZNK::FrameRate& inAudioRate,
-    const FrameBounds& inFrameBounds, const MF::PixelAspectRatio& inRequestedPixelAspectRatio,
-    const MF::PixelAspectRatio& inKnownPixelAspectRatio, const int32_t* inFieldType,
-    bool& outMoreGroups, bool& outMultipleGroups, bool inSynthetic, int32_t inStillCount) {
+ZNK::Result Importer::SetUpStreamsLocked(IImporterInstance& inInstance,
+                                         const StreamGroupRequest& inRequest,
+                                         MF::BinaryData& ioPrivateData,
+                                         BE::DependencyMap& ioDependencies, bool& outMoreGroups,
+                                         bool& outMultipleGroups) {
   ZNK::InterfaceRef<IImporterModulePrivate> module;
   inInstance.GetModule(module);
   if (!module) throw ZNK::NullInterfaceException();
-  const bool separate = IsSeparateProcess();
 
   SDKFileInfoRecord record;
-  SeedFileInfoRecord(record, inVideoRate, inAudioRate, inFrameBounds, inRequestedPixelAspectRatio,
-                     module->IsNoFile() && !module->CanCreate());
-  if (!inSynthetic && !separate && inInstance.HasNoFileReference() && !module->CanCreate())
+  SettingsBlock settings;
+  ZNK::Result result =
+      PrepareFileInfoRecord(inInstance, *module, inRequest, ioPrivateData, settings, record);
+  if (ZNK::Failed(result)) return result;
+  result = AskFileInfo(inInstance, ioDependencies, ioPrivateData, record);
+  settings.CopyBackTo(ioPrivateData);
+
+  result = ReadGroupAnswer(inInstance, inRequest.mStreamGroup, result, record, outMoreGroups,
+                           outMultipleGroups);
+  if (ZNK::Failed(result)) return result;
+  if (ZNK::Result size = CheckFileInfoImageSize(record); ZNK::Failed(size)) return size;
+  if (ZNK::Result valid = ValidateFileInfoRecord(record); ZNK::Failed(valid)) return valid;
+
+  KeepGroupInfo(inInstance, record);
+  if (inRequest.mStillCount > 1 && !record.hasVideo) return kMLResult_UnsupportedFileType;
+
+  ImporterInstanceRef instanceRef(&inInstance);
+  StreamGroup group;
+  if (record.hasAudio && (!record.isStill || inRequest.mStillCount > 1 || inRequest.mSynthetic))
+    group.mAudioIndex = AddAudioStream(record, instanceRef, inRequest.mSynthetic);
+  if (record.hasVideo)
+    group.mVideoIndex = AddVideoStream(record, instanceRef, inRequest, ioPrivateData);
+  std::lock_guard streams(mStreamsLock);
+  mStreamGroups.push_back(group);
+  return result;
+}
+
+Importer::SettingsBlock::~SettingsBlock() {
+  if (mBlock) DyDisposePtr(mBlock);
+}
+
+bool Importer::SettingsBlock::CopyFrom(const MF::BinaryData& inData) {
+  if (inData.IsEmpty()) return true;
+  mBlock = DyNewPtr(inData.Size());
+  if (!mBlock) return false;
+  std::memcpy(mBlock, inData.Data(), inData.Size());
+  return true;
+}
+
+void Importer::SettingsBlock::CopyBackTo(MF::BinaryData& ioData) const {
+  if (!mBlock) return;
+  const size_t size = DyGetPtrSize(mBlock);
+  ioData = size ? MF::BinaryData(mBlock, size) : MF::BinaryData();
+}
+
+ZNK::Result Importer::PrepareFileInfoRecord(IImporterInstance& inInstance,
+                                            IImporterModulePrivate& inModule,
+                                            const StreamGroupRequest& inRequest,
+                                            MF::BinaryData& ioPrivateData,
+                                            SettingsBlock& ioSettings,
+                                            SDKFileInfoRecord& outRecord) {
+  const bool separate = IsSeparateProcess();
+  SeedFileInfoRecord(outRecord, inRequest.mVideoRate, inRequest.mAudioRate, inRequest.mFrameBounds,
+                     inRequest.mRequestedPixelAspectRatio,
+                     inModule.IsNoFile() && !inModule.CanCreate());
+  if (!inRequest.mSynthetic && !separate && inInstance.HasNoFileReference() &&
+      !inModule.CanCreate())
     return kMLResult_UnsupportedFileType;
 
   // The host's own copy of the settings: the plug-in may change its bytes, not its size,
   // and only this block is freed, whatever the plug-in leaves in the record.
-  void* settingsBlock = nullptr;
   if (!separate) {
-    if (module->GetSupportsVersion7()) {
-      if (!ioPrivateData.IsEmpty()) {
-        settingsBlock = DyNewPtr(ioPrivateData.Size());
-        if (!settingsBlock) return kMLResult_OutOfMemory;
-        std::memcpy(settingsBlock, ioPrivateData.Data(), ioPrivateData.Size());
-      }
-      record.privateSettings = settingsBlock;
+    if (inModule.GetSupportsVersion7()) {
+      if (!ioSettings.CopyFrom(ioPrivateData)) return kMLResult_OutOfMemory;
+      outRecord.privateSettings = ioSettings.Get();
     } else {
-      record.privateSettings = ioPrivateData.IsEmpty() ? nullptr : ioPrivateData.Data();
+      outRecord.privateSettings = ioPrivateData.IsEmpty() ? nullptr : ioPrivateData.Data();
     }
   }
-  record.callbackInstanceID = mCallbackInstanceID;
-  record.streamGroupIndex = static_cast<uint32_t>(inStreamGroup);
-  record.multipleStreamGroups = 0;
-  SetFileInfoInstanceString(record, {});
+  outRecord.callbackInstanceID = mCallbackInstanceID;
+  outRecord.streamGroupIndex = static_cast<uint32_t>(inRequest.mStreamGroup);
+  outRecord.multipleStreamGroups = 0;
+  SetFileInfoInstanceString(outRecord, {});
 
-  if (!module->GetSupportsVersion7()) return kMLResult_ImporterUnsupported;
+  if (!inModule.GetSupportsVersion7()) return kMLResult_ImporterUnsupported;
+  outRecord.privateData = inInstance.GetPrivateData();
+  return kMLResult_Success;
+}
 
-  record.privateData = inInstance.GetPrivateData();
+ZNK::Result Importer::AskFileInfo(IImporterInstance& inInstance, BE::DependencyMap& ioDependencies,
+                                  MF::BinaryData& ioPrivateData, SDKFileInfoRecord& ioRecord) {
+  auto session = AutoSessionID::Create(ioDependencies);
+  ioRecord.sessionID = session->GetID();
+  bool pending = false;
+  bool capable = true;
   ZNK::Result result;
   {
-    auto session = AutoSessionID::Create(ioDependencies);
-    record.sessionID = session->GetID();
-    bool pending = false;
-    bool capable = true;
-    {
-      TrackedCall tracked(*session);
-      result = inInstance.GetFileInfo(mProcessSideID, reinterpret_cast<intptr_t>(&ioPrivateData),
-                                      record, reinterpret_cast<intptr_t>(&pending),
-                                      reinterpret_cast<intptr_t>(&capable));
-    }
-    if (separate && ZNK::Succeeded(result)) {
-      SetIsPending(pending);
-      mMetaDataCapable = capable;
-    }
+    TrackedCall tracked(*session);
+    result = inInstance.GetFileInfo(mProcessSideID, reinterpret_cast<intptr_t>(&ioPrivateData),
+                                    ioRecord, reinterpret_cast<intptr_t>(&pending),
+                                    reinterpret_cast<intptr_t>(&capable));
   }
-
-  if (settingsBlock) {
-    const size_t size = DyGetPtrSize(settingsBlock);
-    ioPrivateData = size ? MF::BinaryData(settingsBlock, size) : MF::BinaryData();
-    DyDisposePtr(settingsBlock);
+  if (IsSeparateProcess() && ZNK::Succeeded(result)) {
+    SetIsPending(pending);
+    mMetaDataCapable = capable;
   }
+  return result;
+}
 
+ZNK::Result Importer::ReadGroupAnswer(IImporterInstance& inInstance, int32_t inStreamGroup,
+                                      ZNK::Result inResult, SDKFileInfoRecord& ioRecord,
+                                      bool& outMoreGroups, bool& outMultipleGroups) {
+  ZNK::Result result = inResult;
   if (!DYM::IsFeatureEnabled(DYM::Feature::MultipleSequences)) {
     if (result == kMLResult_ImporterMoreStreams) result = kMLResult_Success;
-    record.multipleStreamGroups = 0;
+    ioRecord.multipleStreamGroups = 0;
   }
   if (inStreamGroup == 0) {
-    outMultipleGroups = record.multipleStreamGroups != 0;
+    outMultipleGroups = ioRecord.multipleStreamGroups != 0;
     mStreamFlagC = outMultipleGroups;
   }
   if (result == kMLResult_ImporterMoreStreams || result == kMLResult_ImporterNoMoreStreams) {
     outMoreGroups = result == kMLResult_ImporterMoreStreams;
-    const Pilvart::UTF16String instanceString = GetFileInfoInstanceString(record);
+    const Pilvart::UTF16String instanceString = GetFileInfoInstanceString(ioRecord);
     if (!instanceString.empty()) inInstance.SetInstanceString(instanceString);
-    result = kMLResult_Success;
-  } else if (ZNK::Failed(result)) {
-    return result;
-  } else {
-    result = kMLResult_Success;
+    return kMLResult_Success;
   }
+  return ZNK::Failed(result) ? result : kMLResult_Success;
+}
 
-  if (ZNK::Result size = CheckFileInfoImageSize(record); ZNK::Failed(size)) return size;
-  if (ZNK::Result valid = ValidateFileInfoRecord(record); ZNK::Failed(valid)) return valid;
+void Importer::KeepGroupInfo(IImporterInstance& inInstance, const SDKFileInfoRecord& inRecord) {
+  inInstance.SetPrivateData(inRecord.privateData);
+  if (inRecord.hasVideo) mPixelDepth = inRecord.pixelDepth;
+  mHasAnalysisData = inRecord.hasAnalysisData != 0;
+  mStreamFlagA = inRecord.streamFlagA != 0;
+  std::lock_guard streams(mStreamsLock);
+  mInstanceStrings.push_back(GetFileInfoStreamGroupText(inRecord));
+}
 
-  inInstance.SetPrivateData(record.privateData);
-  if (record.hasVideo) mPixelDepth = record.pixelDepth;
-  mHasAnalysisData = record.hasAnalysisData != 0;
-  mStreamFlagA = record.streamFlagA != 0;
+int32_t Importer::AddAudioStream(const SDKFileInfoRecord& inRecord,
+                                 const ImporterInstanceRef& inInstance, bool inSynthetic) {
+  // A group without video is timed against the first video stream.
+  ZNK::FrameRate referenceRate = ZNK::kFrameRate_Zero;
   {
     std::lock_guard streams(mStreamsLock);
-    mInstanceStrings.push_back(GetFileInfoStreamGroupText(record));
+    if (!inRecord.hasVideo && !mVideoStreams.empty())
+      referenceRate = mVideoStreams[0]->GetFrameRate();
   }
-
-  if (inStillCount > 1 && !record.hasVideo) return kMLResult_UnsupportedFileType;
-
-  ImporterInstanceRef instanceRef(&inInstance);
-  StreamGroup group;
-  if (record.hasAudio && (!record.isStill || inStillCount > 1 || inSynthetic)) {
-    ZNK::FrameRate referenceRate = ZNK::kFrameRate_Zero;
-    {
-      std::lock_guard streams(mStreamsLock);
-      if (!record.hasVideo && !mVideoStreams.empty())
-        referenceRate = mVideoStreams[0]->GetFrameRate();
-    }
-    auto audio = AudioImporterStream::Create();
-    audio->Initialize(record, instanceRef, mStillDurationFlag, inSynthetic, referenceRate);
-    std::lock_guard streams(mStreamsLock);
-    group.mAudioIndex = static_cast<int32_t>(mAudioStreams.size());
-    mAudioStreams.push_back(std::move(audio));
-  }
-  if (record.hasVideo) {
-    MF::PixelAspectRatio ratio;
-    CompleteVideoRecord(record, ioPrivateData, inKnownPixelAspectRatio, inFieldType, ratio);
-
-    ZNK::HashValue hash("VideoImporterStream::modStateGuid");
-    const MF::BinaryData state = GetMediaStateData();
-    if (!state.IsEmpty()) hash.Add(state.Data(), state.Size());
-
-    auto video = VideoImporterStream::Create();
-    video->Initialize(record, MF::CorrectedPixelAspectRatio(ratio), inVideoRate, inAudioRate,
-                      inFrameBounds, inRequestedPixelAspectRatio, instanceRef, ioPrivateData,
-                      hash.ToGuid(), inStreamGroup, inStillCount);
-    std::lock_guard streams(mStreamsLock);
-    group.mVideoIndex = static_cast<int32_t>(mVideoStreams.size());
-    mVideoStreams.push_back(std::move(video));
-  }
+  auto audio = AudioImporterStream::Create();
+  audio->Initialize(inRecord, inInstance, mStillDurationFlag, inSynthetic, referenceRate);
   std::lock_guard streams(mStreamsLock);
-  mStreamGroups.push_back(group);
-  return result;
+  mAudioStreams.push_back(std::move(audio));
+  return static_cast<int32_t>(mAudioStreams.size() - 1);
+}
+
+int32_t Importer::AddVideoStream(SDKFileInfoRecord& ioRecord, const ImporterInstanceRef& inInstance,
+                                 const StreamGroupRequest& inRequest,
+                                 const MF::BinaryData& inPrivateData) {
+  MF::PixelAspectRatio ratio;
+  CompleteVideoRecord(ioRecord, inPrivateData, inRequest.mKnownPixelAspectRatio,
+                      inRequest.mFieldType, ratio);
+
+  ZNK::HashValue hash("VideoImporterStream::modStateGuid");
+  const MF::BinaryData state = GetMediaStateData();
+  if (!state.IsEmpty()) hash.Add(state.Data(), state.Size());
+
+  auto video = VideoImporterStream::Create();
+  video->Initialize(ioRecord, MF::CorrectedPixelAspectRatio(ratio), inRequest.mVideoRate,
+                    inRequest.mAudioRate, inRequest.mFrameBounds,
+                    inRequest.mRequestedPixelAspectRatio, inInstance, inPrivateData, hash.ToGuid(),
+                    inRequest.mStreamGroup, inRequest.mStillCount);
+  std::lock_guard streams(mStreamsLock);
+  mVideoStreams.push_back(std::move(video));
+  return static_cast<int32_t>(mVideoStreams.size() - 1);
 }
 
 void Importer::CompleteVideoRecord(SDKFileInfoRecord& ioRecord, const MF::BinaryData& inPrivateData,
@@ -691,70 +784,79 @@ void Importer::CompleteVideoRecord(SDKFileInfoRecord& ioRecord, const MF::Binary
   BE::MediaInfoRef self(static_cast<BE::IMediaInfo*>(this));
   ZNK::InterfaceRef<BE::IMediaMetaData> metadata(self);
   int32_t flags = ioRecord.interpretationFlags;
+  outRatio = CompletePixelAspectRatio(ioRecord, inPrivateData, inKnownPixelAspectRatio,
+                                      metadata.Get(), flags);
+  CompleteFieldType(ioRecord, inPrivateData, inFieldType, metadata.Get(), flags);
+  // Alpha, for images with an alpha channel.
+  if (ioRecord.pixelDepth >= 32) CompleteAlpha(ioRecord, inPrivateData, flags);
+  ioRecord.interpretationFlags = flags;
+}
 
-  // Pixel aspect ratio.
-  const uint32_t numerator = ioRecord.pixelAspectNumerator;
-  const uint32_t denominator = ioRecord.pixelAspectDenominator;
-  if (inKnownPixelAspectRatio != MF::kPixelAspectRatio_Unknown) {
-    outRatio = inKnownPixelAspectRatio;
-  } else {
-    outRatio = numerator && denominator ? MF::PixelAspectRatio(numerator, denominator)
-                                        : MF::PixelAspectRatio();
-    if ((numerator == 0 && denominator == 0) || (flags & kInterpretPixelAspectRatio)) {
-      const MF::PixelAspectRatio fromMetadata =
-          metadata ? metadata->GetPixelAspectRatio() : MF::kPixelAspectRatio_Unknown;
-      if (fromMetadata != MF::kPixelAspectRatio_Unknown) {
-        outRatio = fromMetadata;
-      } else {
-        MF::PixelAspectRatio hostRatio;
-        bool fromHost = false;
-        const FrameBounds frame(0, 0, ioRecord.imageWidth, ioRecord.imageHeight);
-        if (ZNK::Succeeded(GetPixelAspectRatio(inPrivateData, frame, hostRatio, fromHost)))
-          outRatio = hostRatio;
-        if (fromHost) flags |= kInterpretPixelAspectRatio;
-      }
-    }
-  }
+MF::PixelAspectRatio Importer::CompletePixelAspectRatio(
+    const SDKFileInfoRecord& inRecord, const MF::BinaryData& inPrivateData,
+    const MF::PixelAspectRatio& inKnownPixelAspectRatio, BE::IMediaMetaData* inMetadata,
+    int32_t& ioFlags) {
+  if (inKnownPixelAspectRatio != MF::kPixelAspectRatio_Unknown) return inKnownPixelAspectRatio;
+  const uint32_t numerator = inRecord.pixelAspectNumerator;
+  const uint32_t denominator = inRecord.pixelAspectDenominator;
+  MF::PixelAspectRatio ratio = numerator && denominator
+                                   ? MF::PixelAspectRatio(numerator, denominator)
+                                   : MF::PixelAspectRatio();
+  if ((numerator != 0 || denominator != 0) && !(ioFlags & kInterpretPixelAspectRatio)) return ratio;
 
-  // Field type.
+  const MF::PixelAspectRatio fromMetadata =
+      inMetadata ? inMetadata->GetPixelAspectRatio() : MF::kPixelAspectRatio_Unknown;
+  if (fromMetadata != MF::kPixelAspectRatio_Unknown) return fromMetadata;
+  MF::PixelAspectRatio hostRatio;
+  bool fromHost = false;
+  const FrameBounds frame(0, 0, inRecord.imageWidth, inRecord.imageHeight);
+  if (ZNK::Succeeded(GetPixelAspectRatio(inPrivateData, frame, hostRatio, fromHost)))
+    ratio = hostRatio;
+  if (fromHost) ioFlags |= kInterpretPixelAspectRatio;
+  return ratio;
+}
+
+void Importer::CompleteFieldType(SDKFileInfoRecord& ioRecord, const MF::BinaryData& inPrivateData,
+                                 const int32_t* inFieldType, BE::IMediaMetaData* inMetadata,
+                                 int32_t& ioFlags) {
   const int32_t givenField = inFieldType ? *inFieldType : MF::kFieldType_Unknown;
   if (givenField != MF::kFieldType_Unknown) {
     ioRecord.fieldType = BEToSDKFieldType(givenField);
-  } else if (ioRecord.fieldType == BEToSDKFieldType(MF::kFieldType_Unknown) ||
-             (flags & kInterpretFieldType)) {
-    const int32_t fromMetadata = metadata ? metadata->GetFieldOrder() : MF::kFieldType_Unknown;
-    if (fromMetadata != MF::kFieldType_Unknown) {
-      ioRecord.fieldType = BEToSDKFieldType(fromMetadata);
-    } else {
-      int32_t type = MF::kFieldType_Unknown;
-      bool fromHost = true;
-      GetFieldType(inPrivateData, type, fromHost);
-      if (type != MF::kFieldType_Unknown) ioRecord.fieldType = BEToSDKFieldType(type);
-      if (ioRecord.fieldType == kSDKFieldType_Unknown) {
-        flags = fromHost ? (flags | kInterpretFieldType) : (flags & ~kInterpretFieldType);
-      } else if (!fromHost) {
-        flags &= ~kInterpretFieldType;
-      }
-    }
+    return;
   }
+  if (ioRecord.fieldType != BEToSDKFieldType(MF::kFieldType_Unknown) &&
+      !(ioFlags & kInterpretFieldType))
+    return;
+  const int32_t fromMetadata = inMetadata ? inMetadata->GetFieldOrder() : MF::kFieldType_Unknown;
+  if (fromMetadata != MF::kFieldType_Unknown) {
+    ioRecord.fieldType = BEToSDKFieldType(fromMetadata);
+    return;
+  }
+  int32_t type = MF::kFieldType_Unknown;
+  bool fromHost = true;
+  GetFieldType(inPrivateData, type, fromHost);
+  if (type != MF::kFieldType_Unknown) ioRecord.fieldType = BEToSDKFieldType(type);
+  if (ioRecord.fieldType == kSDKFieldType_Unknown) {
+    ioFlags = fromHost ? (ioFlags | kInterpretFieldType) : (ioFlags & ~kInterpretFieldType);
+  } else if (!fromHost) {
+    ioFlags &= ~kInterpretFieldType;
+  }
+}
 
-  // Alpha, for images with an alpha channel.
-  if (ioRecord.pixelDepth >= 32) {
-    int32_t alphaType = 0;
-    uint32_t matte = 0;
-    bool alphaFlag = false, straight = false, fromHost = false;
-    const ZNK::Result answer =
-        GetAlphaInfo(inPrivateData, alphaType, matte, alphaFlag, straight, fromHost);
-    if (answer != kMLResult_ImporterUnsupported) {
-      if (fromHost) flags |= kInterpretAlpha;
-      ioRecord.alphaType = BEToSDKAlphaType(alphaType, straight);
-      ioRecord.matteColor0_7 = static_cast<uint8_t>(matte & 0xFF);
-      ioRecord.matteColor8_15 = static_cast<uint8_t>((matte >> 8) & 0xFF);
-      ioRecord.matteColor16_23 = static_cast<uint8_t>((matte >> 16) & 0xFF);
-      ioRecord.invertAlpha = alphaFlag ? 1 : 0;
-    }
-  }
-  ioRecord.interpretationFlags = flags;
+void Importer::CompleteAlpha(SDKFileInfoRecord& ioRecord, const MF::BinaryData& inPrivateData,
+                             int32_t& ioFlags) {
+  int32_t alphaType = 0;
+  uint32_t matte = 0;
+  bool alphaFlag = false, straight = false, fromHost = false;
+  const ZNK::Result answer =
+      GetAlphaInfo(inPrivateData, alphaType, matte, alphaFlag, straight, fromHost);
+  if (answer == kMLResult_ImporterUnsupported) return;
+  if (fromHost) ioFlags |= kInterpretAlpha;
+  ioRecord.alphaType = BEToSDKAlphaType(alphaType, straight);
+  ioRecord.matteColor0_7 = static_cast<uint8_t>(matte & 0xFF);
+  ioRecord.matteColor8_15 = static_cast<uint8_t>((matte >> 8) & 0xFF);
+  ioRecord.matteColor16_23 = static_cast<uint8_t>((matte >> 16) & 0xFF);
+  ioRecord.invertAlpha = alphaFlag ? 1 : 0;
 }
 
 ZNK::Guid GetImporterImplementationID() { return Importer::kIID; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BE/IMediaInfo.h"
+#include "BE/IMediaMetaData.h"
 #include "BE/ISequence.h"
 #include "Importer/AudioImporterStream.h"
 #include "Importer/IImporterInstance.h"
@@ -41,6 +42,8 @@ class Importer : public BE::IMediaInfo,
   static constexpr char16_t kImporterProcessClientName[] = u"Lumbrix ImporterProcess";
   // More stream groups than this are taken as a plug-in that never stops reporting more.
   static constexpr int32_t kMaxStreamGroups = 1000;
+  // The largest settings block a plug-in may ask for; a larger size fails the exchange.
+  static constexpr int32_t kMaxSettingsBytes = 64 * 1024 * 1024;
 
   using FrameBounds = ZNK::ParamRect<ZNK::CRect>;
 
@@ -178,18 +181,72 @@ class Importer : public BE::IMediaInfo,
   ZNK::Result RebuildStreamGroups(MF::BinaryData& ioPrivateData, BE::DependencyMap& ioDependencies);
   ZNK::Result OpenFurtherInstance(const MF::BinaryData& inPrivateData);
   void CloseAllInstances();
-  ZNK::Result SetUpStreamsLocked(IImporterInstance& inInstance, MF::BinaryData& ioPrivateData,
-                                 BE::DependencyMap& ioDependencies, int32_t inStreamGroup,
-                                 const ZNK::FrameRate& inVideoRate,
-                                 const ZNK::FrameRate& inAudioRate,
-                                 const FrameBounds& inFrameBounds,
-                                 const MF::PixelAspectRatio& inRequestedPixelAspectRatio,
-                                 const MF::PixelAspectRatio& inKnownPixelAspectRatio,
-                                 const int32_t* inFieldType, bool& outMoreGroups,
-                                 bool& outMultipleGroups, bool inSynthetic, int32_t inStillCount);
+  // What one stream group is set up with (the arguments of SetUpStreams).
+  struct StreamGroupRequest {
+    int32_t mStreamGroup = 0;
+    ZNK::FrameRate mVideoRate;
+    ZNK::FrameRate mAudioRate;
+    FrameBounds mFrameBounds;
+    MF::PixelAspectRatio mRequestedPixelAspectRatio;
+    MF::PixelAspectRatio mKnownPixelAspectRatio;
+    const int32_t* mFieldType = nullptr;
+    bool mSynthetic = false;
+    int32_t mStillCount = 0;
+  };
+  // The host's memory-shell copy of the settings that selector 37 may change in place;
+  // freed by the host whatever the plug-in leaves in the record.
+  class SettingsBlock {
+   public:
+    SettingsBlock() = default;
+    ~SettingsBlock();
+    SettingsBlock(const SettingsBlock&) = delete;
+    SettingsBlock& operator=(const SettingsBlock&) = delete;
+    // No block for empty settings; false when the block cannot be allocated.
+    bool CopyFrom(const MF::BinaryData& inData);
+    void* Get() const { return mBlock; }
+    // The block's bytes, at its own size, replace ioData; nothing without a block.
+    void CopyBackTo(MF::BinaryData& ioData) const;
+
+   private:
+    void* mBlock = nullptr;
+  };
+
+  // The steps of stream set-up, the instance's lock held and its period begun.
+  ZNK::Result SetUpStreamsLocked(IImporterInstance& inInstance, const StreamGroupRequest& inRequest,
+                                 MF::BinaryData& ioPrivateData, BE::DependencyMap& ioDependencies,
+                                 bool& outMoreGroups, bool& outMultipleGroups);
+  // Seeds the record and hands the plug-in the settings; a failure ends the set-up.
+  ZNK::Result PrepareFileInfoRecord(IImporterInstance& inInstance, IImporterModulePrivate& inModule,
+                                    const StreamGroupRequest& inRequest,
+                                    MF::BinaryData& ioPrivateData, SettingsBlock& ioSettings,
+                                    SDKFileInfoRecord& outRecord);
+  // Selector 37 under a dependency session of its own; the translated answer.
+  ZNK::Result AskFileInfo(IImporterInstance& inInstance, BE::DependencyMap& ioDependencies,
+                          MF::BinaryData& ioPrivateData, SDKFileInfoRecord& ioRecord);
+  // Reads the answer about further groups; success, or the failure that ends the set-up.
+  ZNK::Result ReadGroupAnswer(IImporterInstance& inInstance, int32_t inStreamGroup,
+                              ZNK::Result inResult, SDKFileInfoRecord& ioRecord,
+                              bool& outMoreGroups, bool& outMultipleGroups);
+  void KeepGroupInfo(IImporterInstance& inInstance, const SDKFileInfoRecord& inRecord);
+  // Each answers the new stream's index.
+  int32_t AddAudioStream(const SDKFileInfoRecord& inRecord, const ImporterInstanceRef& inInstance,
+                         bool inSynthetic);
+  int32_t AddVideoStream(SDKFileInfoRecord& ioRecord, const ImporterInstanceRef& inInstance,
+                         const StreamGroupRequest& inRequest, const MF::BinaryData& inPrivateData);
+  // What the host completes of a video record: pixel aspect ratio, field type and alpha,
+  // from the caller, the file's metadata or the host's own answers.
   void CompleteVideoRecord(SDKFileInfoRecord& ioRecord, const MF::BinaryData& inPrivateData,
                            const MF::PixelAspectRatio& inKnownPixelAspectRatio,
                            const int32_t* inFieldType, MF::PixelAspectRatio& outRatio);
+  MF::PixelAspectRatio CompletePixelAspectRatio(const SDKFileInfoRecord& inRecord,
+                                                const MF::BinaryData& inPrivateData,
+                                                const MF::PixelAspectRatio& inKnownPixelAspectRatio,
+                                                BE::IMediaMetaData* inMetadata, int32_t& ioFlags);
+  void CompleteFieldType(SDKFileInfoRecord& ioRecord, const MF::BinaryData& inPrivateData,
+                         const int32_t* inFieldType, BE::IMediaMetaData* inMetadata,
+                         int32_t& ioFlags);
+  void CompleteAlpha(SDKFileInfoRecord& ioRecord, const MF::BinaryData& inPrivateData,
+                     int32_t& ioFlags);
 
   std::vector<ImporterInstanceRef> mInstances;
   std::vector<StreamGroup> mStreamGroups;

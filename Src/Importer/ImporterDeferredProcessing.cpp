@@ -33,28 +33,36 @@ Running& Executing() {
 }  // namespace
 
 void Startup() {
-  sShutdown.store(false, std::memory_order_release);
+  sShutdown.store(false);
   RunEvent().Set();
 }
 
 void Pause(bool inPause) {
-  if (inPause)
-    RunEvent().Reset();
-  else
+  if (!inPause) {
     RunEvent().Set();
+    return;
+  }
+  if (IsShutdown()) return;
+  RunEvent().Reset();
+  // Shut-down wins over a pause that crossed it: a Shutdown that set the event before this
+  // reset is seen here, one that comes after sets the event again itself.
+  if (IsShutdown()) RunEvent().Set();
 }
 
-void BlockWhilePaused() { RunEvent().Wait(-1); }
+void BlockWhilePaused() {
+  while (!IsShutdown() && !RunEvent().Wait(-1)) {
+  }
+}
 
 void Shutdown() {
-  sShutdown.store(true, std::memory_order_release);
+  sShutdown.store(true);
   RunEvent().Set();
   Running& running = Executing();
   std::unique_lock<std::mutex> lock(running.mMutex);
   running.mIdle.wait(lock, [&] { return running.mCount == 0; });
 }
 
-bool IsShutdown() { return sShutdown.load(std::memory_order_acquire); }
+bool IsShutdown() { return sShutdown.load(); }
 
 ExecutionScope::ExecutionScope() {
   Running& running = Executing();

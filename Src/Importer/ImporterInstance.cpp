@@ -39,6 +39,14 @@ void MetadataManagerEndFileUse(const UTF16String& inPath) { MetadataManager::End
 
 int32_t Translate(int32_t inPluginAnswer) { return ImporterErrorToZNKResult(inPluginAnswer); }
 
+// What a raw call answers for a failure of the host's own: the plug-in number that
+// translates to it, or, for a failure no number stands for, one that translates to the
+// general importer error. Never a number that translates to success.
+int32_t RawFailure(ZNK::Result inFailure) {
+  if (inFailure == kMLResult_ImporterUnsupported) return kImporterErrorUnsupported;
+  return ImporterErrorFromZNKResult(inFailure);
+}
+
 // The asynchronous entry's answers as plug-in error numbers.
 int32_t AsyncAnswerToImporterError(int32_t inAnswer) {
   switch (inAnswer) {
@@ -432,7 +440,7 @@ int32_t ImporterInstance::UnquietAndCallImportModuleInstance(int32_t inSelector,
                                          ZNK::Guid(), 0);
   }
   UnquietPeriodGuard period(this, inUnquietArgument);
-  if (!period.Succeeded()) return period.GetResult();
+  if (!period.Succeeded()) return RawFailure(period.GetResult());
   ZNK::CriticalSectionLock lock(mLock, "ImporterInstance::UnquietAndCallImportModuleInstanceA");
   if (inUseFileReference) inParam1 = mFileRef;
   return Module().CallInstanceSelector(0, &noData, inSelector, AsParam(inParam1), inParam2,
@@ -492,7 +500,7 @@ ZNK::Result ImporterInstance::CallAsyncModule(int32_t inCode, void* inRecord,
 int32_t ImporterInstance::CallWithFileRecord(int32_t inSelector, const MF::BinaryData& inData,
                                              void* inRecord, bool inAccessRecordFirst) {
   UnquietPeriodGuard period(this, 0);
-  if (!period.Succeeded()) return period.GetResult();
+  if (!period.Succeeded()) return RawFailure(period.GetResult());
   const UTF16String path = NormalizedFilePath();
   ImporterFileAccessRecord access = MakeFileAccessRecord(path, 0);
   void* param1 = inAccessRecordFirst ? static_cast<void*>(&access) : inRecord;

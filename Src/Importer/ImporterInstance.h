@@ -119,7 +119,7 @@ class ImporterInstance final
   void BeganFileUse(const Pilvart::UTF16String& inPath);
   void EndedFileUse(const Pilvart::UTF16String& inPath);
   // Raw answer of a selector sent inside an unquiet period with the file-access record;
-  // the begin's failure when the period could not begin.
+  // a plug-in failure number for the begin's failure when the period could not begin.
   int32_t CallWithFileRecord(int32_t inSelector, const MF::BinaryData& inData, void* inRecord,
                              bool inAccessRecordFirst);
 

@@ -29,6 +29,16 @@ bool ImporterModule::IsStaticSelector(int32_t inSelector) {
   }
 }
 
+ImporterInfoRecord ImporterModule::Info() const {
+  std::lock_guard lock(mInfoMutex);
+  return mInfo;
+}
+
+void ImporterModule::PublishInfo(const ImporterInfoRecord& inInfo) {
+  std::lock_guard lock(mInfoMutex);
+  mInfo = inInfo;
+}
+
 void ImporterModule::AppendFormat(const FileDesc& inFormat) {
   std::lock_guard lock(mFormatsMutex);
   mFormats.push_back(inFormat);

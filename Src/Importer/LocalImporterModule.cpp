@@ -91,7 +91,9 @@ ZNK::InterfaceRef<LocalImporterModule> LocalImporterModule::Create() {
 
 LocalImporterModule::LocalImporterModule() {
   GetStandardParms();
-  mInfo.acceleratorHandlerName = mHandlerName;
+  ImporterInfoRecord info{};
+  info.acceleratorHandlerName = mHandlerName;
+  PublishInfo(info);
 }
 
 LocalImporterModule::~LocalImporterModule() {
@@ -191,7 +193,7 @@ void LocalImporterModule::ProbeVersions() {
   mVersionsProbed = true;
 }
 
-int32_t LocalImporterModule::LoadLocked() {
+int32_t LocalImporterModule::LoadLocked(const ImporterInfoRecord* inPreset) {
   ZNK::InterfaceRef<IPluginLibrary> library = mPlugin->Load();
   if (!library) return kImporterHostErrorLoadFailed;
   auto entry = reinterpret_cast<ImporterEntryFunc>(
@@ -199,8 +201,14 @@ int32_t LocalImporterModule::LoadLocked() {
   if (!entry) return kImporterHostErrorLoadFailed;
   mEntry.store(entry, std::memory_order_release);
 
-  int32_t answer = CallEntryGuarded(kImporterSelectorInit, &mInfo, nullptr);
+  // The plug-in fills a record of its own: routing reads the published one meanwhile, and
+  // a plug-in that refuses leaves what was known before.
+  ImporterInfoRecord info = inPreset ? *inPreset : Info();
+  info.acceleratorHandlerName = mHandlerName;
+  int32_t answer = CallEntryGuarded(kImporterSelectorInit, &info, nullptr);
   if (answer != kImporterErrorNone && answer != kImporterInitAcceptedAlternate) return answer;
+  info.acceleratorHandlerName = mHandlerName;
+  PublishInfo(info);
   RegisterAcceleratorHandler();
   // Versions first: a thread that sees the module loaded must see its versions too.
   ProbeVersions();
@@ -234,7 +242,6 @@ void LocalImporterModule::EnsureVersionsKnown() {
 }
 
 ZNK::Result LocalImporterModule::Initialize() {
-  std::memset(&mInfo, 0, sizeof mInfo);
   ZNK::InterfaceRef<IPluginLibrary> library = mPlugin->Load();
   if (!library) throw ImporterPluginFailure();
   std::vector<uint8_t> resource;
@@ -250,10 +257,17 @@ ZNK::Result LocalImporterModule::Initialize() {
     throw ImporterPluginFailure();
   mImporterType = importerType;
 
-  mInfo.importerType = importerType;
-  mInfo.keepLoaded = 1;
-  mInfo.acceleratorHandlerName = mHandlerName;
-  ZNK::Result result = CallSelector(kImporterSelectorInit, &mInfo, nullptr);
+  // A fresh record: the plug-in answers for everything it can do.
+  ImporterInfoRecord preset{};
+  preset.importerType = importerType;
+  preset.keepLoaded = 1;
+  preset.acceleratorHandlerName = mHandlerName;
+  ZNK::Result result = 0;
+  {
+    ZNK::CriticalSectionLock lock(mModuleLock, "LocalImporterModule::Initialize");
+    // Selector 0 is never sent twice: a loaded plug-in keeps what it answered then.
+    if (!IsLoaded()) result = LoadLocked(&preset);
+  }
   if (!mSupportsVersion7) {
     CallSelector(kImporterSelectorShutdown, nullptr, nullptr);
     result = kMLResult_ImporterUnsupported;
@@ -363,7 +377,7 @@ ZNK::Result LocalImporterModule::WriteCache(ZNK::RegistryKey& ioKey, bool* outRe
     return kMLResult_Success;
   }
   RegisterAcceleratorHandler();
-  result = ImporterCapabilityCache::WriteCapabilities(ioKey, mInfo);
+  result = ImporterCapabilityCache::WriteCapabilities(ioKey, Info());
   if (result < 0) return result;
 
   // Only selector 14's end answer ends the list; a plug-in that never gives it stops at
@@ -384,7 +398,7 @@ ZNK::Result LocalImporterModule::WriteCache(ZNK::RegistryKey& ioKey, bool* outRe
   if (result < 0) return result;
   UTF16String handlerName;
   GetAcceleratorHandlerName(handlerName);
-  result = ImporterCapabilityCache::WriteClosingValues(ioKey, handlerName, mInfo);
+  result = ImporterCapabilityCache::WriteClosingValues(ioKey, handlerName, Info());
   if (result < 0) return result;
   if (outResult) *outResult = false;
   return result;
@@ -394,13 +408,14 @@ ZNK::Result LocalImporterModule::ReadCache(ZNK::RegistryKey& inKey) {
   // Read in full first: a cache that cannot be read leaves the module as it was, so the
   // plug-in support library can describe the plug-in by loading it instead.
   ImporterCapabilityCache::Contents contents;
-  ZNK::Result result = ImporterCapabilityCache::Read(inKey, mInfo, contents);
+  ZNK::Result result = ImporterCapabilityCache::Read(inKey, Info(), contents);
   if (result < 0) return result;
 
   mImporterType = contents.mImporterType;
-  mInfo = contents.mInfo;
-  mInfo.acceleratorHandlerName = mHandlerName;
-  mInfo.importerType = ByteReversed(mImporterType);
+  ImporterInfoRecord info = contents.mInfo;
+  info.acceleratorHandlerName = mHandlerName;
+  info.importerType = ByteReversed(mImporterType);
+  PublishInfo(info);
   for (const auto& cached : contents.mFormats) {
     AppendFormat(cached.mFormat);
     RegisterFormat(cached.mFormat, cached.mCrossReferenceType);

@@ -93,9 +93,10 @@ class LocalImporterModule final : public IPluginModule, public ImporterModule {
   LocalImporterModule();
   ~LocalImporterModule() override;
 
-  // Loads and initialises the plug-in; the module lock is held. 0 once loaded, else the
-  // number CallSelector answers.
-  int32_t LoadLocked();
+  // Loads and initialises the plug-in; the module lock is held. Selector 0 gets a copy of
+  // the preset, or of the published record, which is published once the plug-in accepts.
+  // 0 once loaded, else the number CallSelector answers.
+  int32_t LoadLocked(const ImporterInfoRecord* inPreset = nullptr);
   void ProbeVersions();
   // Stress tester, then the entry under the exception frame.
   int32_t CallEntry(int32_t inSelector, void* inParam1, void* inParam2);

@@ -56,6 +56,8 @@ void SeedFileInfoRecord(SDKFileInfoRecord& outRecord, const ZNK::FrameRate& inVi
 }
 
 ZNK::Result CheckFileInfoImageSize(const SDKFileInfoRecord& inRecord) {
+  // Without video the size is only the seeded project frame: it limits nothing.
+  if (!inRecord.hasVideo) return kMLResult_Success;
   const int64_t width = inRecord.imageWidth;
   const int64_t height = inRecord.imageHeight;
   if (width > 0 && height > 0 && width * height > kMaxFileInfoPixels)

@@ -26,9 +26,9 @@ void SeedFileInfoRecord(SDKFileInfoRecord& outRecord, const ZNK::FrameRate& inVi
                         const MF::PixelAspectRatio& inRequestedPixelAspectRatio,
                         bool inSeedPixelAspectRatio);
 
-// kMLResult_ImporterFrameTooLarge when the image has more than kMaxFileInfoPixels pixels.
-// The product is taken in 64 bits of the positive sizes only: sizes that are not positive
-// are judged by ValidateFileInfoRecord.
+// kMLResult_ImporterFrameTooLarge when a group with video has more than kMaxFileInfoPixels
+// pixels. The product is taken in 64 bits of the positive sizes only: sizes that are not
+// positive are judged by ValidateFileInfoRecord.
 ZNK::Result CheckFileInfoImageSize(const SDKFileInfoRecord& inRecord);
 
 // A group with video needs a positive size (kMLResult_ImporterBadImageSize) and a duration,

@@ -10,3 +10,16 @@ TEST(ChannelType, CountsOfChannelTypes) {
   for (const auto& c : cases)
     EXPECT_EQ(ML::ChannelCountFromChannelType(c.mType), c.mCount) << c.mType;
 }
+
+TEST(ChannelType, TypesOfChannelCountsAreTheInverseForStereoAnd51Only) {
+  const struct {
+    uint32_t mCount;
+    int32_t mType;
+  } cases[] = {{1, 0}, {2, 1}, {6, 2}, {16, 0}, {4, 0}, {0, 0}, {0xffffffffu, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ML::ChannelTypeFromChannelCount(c.mCount), c.mType) << c.mCount;
+    if (c.mType != 0) {
+      EXPECT_EQ(ML::ChannelCountFromChannelType(c.mType), c.mCount);
+    }
+  }
+}

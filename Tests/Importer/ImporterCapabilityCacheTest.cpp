@@ -377,3 +377,27 @@ TEST_F(CapabilityCache, ACachedModuleLearnsItsVersionsByLoadingWhenFirstAsked) {
 }
 
 }  // namespace
+
+TEST_F(CapabilityCache, ALazyLoadPublishesThePluginsAnswersOnlyOnceItAccepts) {
+  Script("info.priority = -5\nformat = 1\nformat.extensions = abc\n");
+  ZNK::RegistryKey key = FreshKey();
+  Write(key);
+  mPlugin.Reset();
+  ML::FileTypeServer server;
+  auto cached = Read(key, true, server);
+
+  // A plug-in that writes its record and then refuses: what routing reads stays as cached.
+  Script("info.priority = 77\ninfo.noFile = 1\ninfo.hasSetup = 1\nanswer.0 = 6\n");
+  EXPECT_EQ(6, cached->CallSelector(kImporterSelectorPathCall, nullptr, nullptr));
+  EXPECT_FALSE(cached->IsLoaded());
+  EXPECT_EQ(-5, cached->GetPriority());
+  EXPECT_FALSE(cached->IsNoFile());
+  EXPECT_FALSE(cached->HasSetup());
+
+  // Accepted: its own answers replace the cached ones.
+  Script("answer.0 = 0\n");
+  EXPECT_EQ(3, cached->CallSelector(kImporterSelectorPathCall, nullptr, nullptr));
+  EXPECT_EQ(77, cached->GetPriority());
+  EXPECT_TRUE(cached->IsNoFile());
+  EXPECT_TRUE(cached->HasSetup());
+}

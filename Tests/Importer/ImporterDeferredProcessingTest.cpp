@@ -1,27 +1,64 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "Importer/ImporterDeferredProcessing.h"
+#include "InstanceFixture.h"
+#include "WaitableEvent.h"
 
 namespace DP = ML::ImporterDeferredProcessing;
 
 namespace {
 
-// True when the future is still pending after the other thread had every chance to run.
-template <class T>
-bool StillBlocked(std::future<T>& inFuture) {
-  return inFuture.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout;
-}
+// Tells the test when a thread blocks in an event wait and when a thread it watches is
+// done, so "still blocked" is known without waiting for a time to pass.
+class WaitWatch : public ML::WaitableEvent::WaitHooks {
+ public:
+  void Block(boost::unique_lock<boost::mutex>& ioLock, boost::condition_variable& inCondition,
+             std::optional<std::chrono::nanoseconds> inRemaining) override {
+    {
+      std::lock_guard lock(mMutex);
+      ++mBlocks;
+    }
+    mChanged.notify_all();
+    WaitHooks::Block(ioLock, inCondition, inRemaining);
+  }
+  void Done() {
+    {
+      std::lock_guard lock(mMutex);
+      mDone = true;
+    }
+    mChanged.notify_all();
+  }
+  // Waits until the watched thread blocked or finished; true when it blocked first.
+  bool BlockedBeforeDone() {
+    std::unique_lock lock(mMutex);
+    mChanged.wait(lock, [&] { return mBlocks > 0 || mDone; });
+    return !mDone;
+  }
+
+ private:
+  std::mutex mMutex;
+  std::condition_variable mChanged;
+  int mBlocks = 0;
+  bool mDone = false;
+};
 
 TEST(ImporterDeferredProcessing, PauseHoldsWorkUntilResumeAndIsNotCounted) {
   DP::Startup();
   DP::Pause(true);
   DP::Pause(true);
-  auto blocked = std::async(std::launch::async, [] { DP::BlockWhilePaused(); });
-  EXPECT_TRUE(StillBlocked(blocked));
+  WaitWatch watch;
+  OstravinTest::ScopedWaitHooks hooks(&watch);
+  auto blocked = std::async(std::launch::async, [&] {
+    DP::BlockWhilePaused();
+    watch.Done();
+  });
+  EXPECT_TRUE(watch.BlockedBeforeDone());
   DP::Pause(false);  // one resume undoes both pauses
   blocked.get();
   DP::BlockWhilePaused();  // not paused: returns at once
@@ -43,6 +80,32 @@ TEST(ImporterDeferredProcessing, ShutdownWakesPausedWorkAndWaitsForRunningReques
   EXPECT_TRUE(sawShutdown);
   EXPECT_TRUE(DP::IsShutdown());
   request.join();
+}
+
+TEST(ImporterDeferredProcessing, APauseAfterShutdownDoesNotHoldTheRunningRequest) {
+  DP::Startup();
+  std::promise<void> entered, paused;
+  WaitWatch watch;
+  OstravinTest::ScopedWaitHooks hooks(&watch);
+  std::thread request([&] {
+    {
+      DP::ExecutionScope running;
+      entered.set_value();
+      paused.get_future().wait();
+      DP::BlockWhilePaused();  // its next step
+    }
+    watch.Done();
+  });
+  entered.get_future().wait();
+  std::thread shutdown([] { DP::Shutdown(); });
+  while (!DP::IsShutdown()) std::this_thread::yield();
+  DP::Pause(true);  // lands after Shutdown set the run event
+  paused.set_value();
+  const bool blocked = watch.BlockedBeforeDone();
+  EXPECT_FALSE(blocked);
+  if (blocked) DP::Pause(false);  // let the threads end so the failure is reported
+  request.join();
+  shutdown.join();
 }
 
 TEST(ImporterDeferredProcessing, ShutdownWithNothingRunningReturnsAndStartupRunsAgain) {

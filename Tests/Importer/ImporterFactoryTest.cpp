@@ -294,9 +294,18 @@ TEST_F(ImporterFactoryTest, FilterTextsFromModulesAreReadAsAUserReadsThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(Pilvart::UTF16to8(c.mFilter));
     ++fileType;
-    AddModule("M", 1, {Format(fileType, c.mFilter, ML::kFileDescFlag_Still)});
+    const std::string name = "M" + std::to_string(fileType);
+    AddModule(name, 1, {Format(fileType, c.mFilter, ML::kFileDescFlag_Still)});
     EXPECT_EQ(c.mFirstExtension, mFactory->FindExtensionFromFileType(fileType));
-    for (const UTF16String& path : c.mClaimed) EXPECT_TRUE(mFactory->IsStillFilePath(path));
+    // Every extension it registered is routed to it, not only known as a still.
+    for (const UTF16String& path : c.mClaimed) {
+      SCOPED_TRACE(Pilvart::UTF16to8(path));
+      EXPECT_TRUE(mFactory->IsStillFilePath(path));
+      mLog.mCalls.clear();
+      EXPECT_EQ(0, ImportPath(Pilvart::UTF8to16("/media/" + name + "/") + path).mResult);
+      ASSERT_EQ(Calls{name}, mLog.Modules());
+      EXPECT_EQ(fileType, mLog.Last().mFileType);
+    }
   }
   // No empty extension was registered: a path without one is of no file type.
   EXPECT_FALSE(mFactory->IsStillFilePath(u"/media/noextension"));

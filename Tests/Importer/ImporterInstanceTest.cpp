@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 
 #include "Importer/ImporterInstanceMRU.h"
@@ -48,7 +49,7 @@ TEST_F(ImporterInstance, OpensWithTheOpenRecordAndRegistersTheOpenFile) {
   EXPECT_EQ("42", Field(opens[0], "creationValue"));
   EXPECT_EQ("set", Field(opens[0], "importerID"));
   EXPECT_TRUE(MF::FileManager::IsRegistered(Owner(instance), 0));
-  EXPECT_EQ(1u, MF::FileManager::GetOpenFileCount());
+  EXPECT_EQ(1, NewOpenFiles());
 
   // The three interfaces, the class ID and the root; nothing else.
   ZNKUnknown* root = static_cast<ML::IImporterInstance*>(instance.Get());
@@ -75,8 +76,8 @@ TEST_F(ImporterInstance, QuietsThroughThePluginAndAPeriodReopensWithTheSameData)
   EXPECT_TRUE(instance->IsQuiet());
   EXPECT_FALSE(MF::FileManager::IsRegistered(Owner(instance), 0));
   ASSERT_EQ(1u, Calls("name=QuietFile").size());
-  EXPECT_EQ("1", Field(Calls("name=QuietFile")[0], "priv"));
-  EXPECT_EQ("100", Field(Calls("name=QuietFile")[0], "fileRef"));
+  EXPECT_EQ("1", Field(Calls("name=QuietFile").at(0), "priv"));
+  EXPECT_EQ("100", Field(Calls("name=QuietFile").at(0), "fileRef"));
   EXPECT_EQ(0, instance->QuietIfPossible(0));  // already quiet: nothing sent
   EXPECT_EQ(1u, Calls("name=QuietFile").size());
 
@@ -107,7 +108,7 @@ TEST_F(ImporterInstance, CloseQuietsThenClosesAndTheInstanceCanOpenAgain) {
   ASSERT_EQ(0, Open(instance));
   EXPECT_EQ(ML::kMLResult_Success, instance->Close());
   EXPECT_EQ("0,36,39,8,9", mPlugin.Query("selectors"));
-  EXPECT_EQ("1", Field(Calls("name=CloseFile")[0], "priv"));
+  EXPECT_EQ("1", Field(Calls("name=CloseFile").at(0), "priv"));
   EXPECT_EQ("0", mPlugin.Query("instances"));  // the plug-in freed its instance data
   EXPECT_EQ(nullptr, instance->GetPrivateData());
   EXPECT_TRUE(instance->IsQuiet());
@@ -116,7 +117,7 @@ TEST_F(ImporterInstance, CloseQuietsThenClosesAndTheInstanceCanOpenAgain) {
   EXPECT_EQ("0,36,39,8,9", mPlugin.Query("selectors"));
 
   ASSERT_EQ(0, Open(instance));
-  EXPECT_EQ("2", Field(Calls("name=OpenFile").back(), "priv"));
+  EXPECT_EQ("2", Field(LastCall("name=OpenFile"), "priv"));
   EXPECT_FALSE(instance->IsQuiet());
   EXPECT_TRUE(MF::FileManager::IsRegistered(Owner(instance), 0));
 
@@ -126,7 +127,7 @@ TEST_F(ImporterInstance, CloseQuietsThenClosesAndTheInstanceCanOpenAgain) {
   instance.Reset();
   EXPECT_EQ("0,36,39,8,9,39,8,9", mPlugin.Query("selectors"));
   EXPECT_EQ("0", mPlugin.Query("instances"));
-  EXPECT_EQ(0u, MF::FileManager::GetRegistrationCount());
+  EXPECT_EQ(0, NewRegistrations());
 }
 
 TEST_F(ImporterInstance, CloseWithoutInstanceDataCallsNothing) {
@@ -142,13 +143,13 @@ TEST_F(ImporterInstance, AFailedOpenLeavesItQuietAndUnregistered) {
   auto instance = MakeInstance();
   SDKFileInfoRecord info = {};
   instance->GetFileInfo(0, 0, info, 0, 0);
-  const size_t entries = ML::ImporterInstanceMRU::GetEntryCountForTesting();
+  const int64_t entries = NewSetEntries();
   EXPECT_EQ(ML::kMLResult_OutOfMemory, Open(instance));
   EXPECT_TRUE(instance->IsQuiet());
   EXPECT_EQ(nullptr, instance->GetPrivateData());
   EXPECT_TRUE(instance->HasNoFileReference());
-  EXPECT_EQ(0u, MF::FileManager::GetRegistrationCount());
-  EXPECT_EQ(entries, ML::ImporterInstanceMRU::GetEntryCountForTesting());
+  EXPECT_EQ(0, NewRegistrations());
+  EXPECT_EQ(entries, NewSetEntries());
 }
 
 TEST_F(ImporterInstance, WithoutVersion8NothingIsOpenedButTheSetStillTakesIt) {
@@ -156,15 +157,15 @@ TEST_F(ImporterInstance, WithoutVersion8NothingIsOpenedButTheSetStillTakesIt) {
   auto instance = MakeInstance();
   SDKFileInfoRecord info = {};
   ASSERT_EQ(0, instance->GetFileInfo(0, 0, info, 0, 0));
-  EXPECT_EQ(1u, ML::ImporterInstanceMRU::GetEntryCountForTesting());
+  EXPECT_EQ(1, NewSetEntries());
   ASSERT_EQ(0, Open(instance));
-  EXPECT_EQ(2u, ML::ImporterInstanceMRU::GetEntryCountForTesting());
+  EXPECT_EQ(2, NewSetEntries());
   EXPECT_FALSE(instance->IsQuiet());
   // No file reference, so nothing to register.
-  EXPECT_EQ(0u, MF::FileManager::GetRegistrationCount());
+  EXPECT_EQ(0, NewRegistrations());
   ASSERT_EQ(ML::kMLResult_Success, instance->QuietIfPossible(0));
   ASSERT_EQ(ML::kMLResult_Success, instance->UnquietOnce(0));
-  EXPECT_EQ(3u, ML::ImporterInstanceMRU::GetEntryCountForTesting());
+  EXPECT_EQ(3, NewSetEntries());
   EXPECT_EQ(0u, Calls("name=OpenFile").size());
   EXPECT_EQ(1u, Calls("name=QuietFile").size());
 }
@@ -198,9 +199,9 @@ TEST_F(ImporterInstance, WithoutAFileReferenceNothingIsRegistered) {
   auto instance = MakeInstance();
   ASSERT_EQ(0, Open(instance));
   EXPECT_TRUE(instance->HasNoFileReference());
-  EXPECT_EQ(0u, MF::FileManager::GetRegistrationCount());
+  EXPECT_EQ(0, NewRegistrations());
   EXPECT_EQ(ML::kMLResult_Success, instance->QuietIfPossible(0));
-  EXPECT_EQ(0u, MF::FileManager::GetRegistrationCount());
+  EXPECT_EQ(0, NewRegistrations());
 }
 
 TEST_F(ImporterInstance, CloseIfIdleWithAFlagKeepsTheFileOpen) {
@@ -227,8 +228,8 @@ TEST_F(ImporterInstance, TheGenericCallPassesTheFileReferenceAndTranslates) {
   Script("answer.12 = 17\n");
   EXPECT_EQ(ML::kMLResult_ImporterDeclined,
             instance->CallModuleSelector(MF::BinaryData(), 12, &record, ZNK::Guid(), 0));
-  EXPECT_EQ("set", Field(Calls("name=GetStreamAnalysisInfo").back(), "p1"));  // file ref 100
-  EXPECT_EQ("set", Field(Calls("name=GetStreamAnalysisInfo").back(), "p2"));
+  EXPECT_EQ("set", Field(LastCall("name=GetStreamAnalysisInfo"), "p1"));  // file ref 100
+  EXPECT_EQ("set", Field(LastCall("name=GetStreamAnalysisInfo"), "p2"));
 
   // An exception below the call (here from the stress tester) counts as plug-in error 2.
   ML::ModuleStressTester::SetScriptForTesting([](int32_t inSelector, int32_t, intptr_t) {
@@ -260,32 +261,66 @@ TEST_F(ImporterInstance, TheFileRecordSelectorsRunInsideAPeriodWithTheirRecordsI
     EXPECT_EQ(Pilvart::UTF16to8(MediaPath("clip.mov")), Field(line, "path")) << name;
   }
   // The record comes first for 42 and 43, the file-access record first for 44.
-  EXPECT_LT(Calls("name=CalcSize")[0].find("record="), Calls("name=CalcSize")[0].find("access="));
-  EXPECT_GT(Calls("name=TrimFile")[0].find("record="), Calls("name=TrimFile")[0].find("access="));
+  EXPECT_LT(Calls("name=CalcSize").at(0).find("record="),
+            Calls("name=CalcSize").at(0).find("access="));
+  EXPECT_GT(Calls("name=TrimFile").at(0).find("record="),
+            Calls("name=TrimFile").at(0).find("access="));
   EXPECT_EQ(6u, uses.Events().size());
   EXPECT_EQ(0, uses.Balance(MediaPath("clip.mov")));
 }
 
 TEST_F(ImporterInstance, NoPluginCallFollowsAPeriodThatCouldNotBegin) {
-  OstravinTest::FileUseRecorder uses;
-  auto instance = MakeInstance();
-  ASSERT_EQ(0, Open(instance));
-  ASSERT_EQ(ML::kMLResult_Success, instance->QuietIfPossible(0));
-  instance->SetIsValid(false);  // a quiet, invalid instance cannot reopen
-  const std::string before = mPlugin.Query("selectors");
-  int record = 0;
-  EXPECT_EQ(ML::kMLResult_Failed,
-            instance->CallSelectorWithFileRecord42(MF::BinaryData(), &record));
-  EXPECT_EQ(ML::kMLResult_Failed,
-            instance->CallSelectorWithFileRecord43(MF::BinaryData(), &record));
-  EXPECT_EQ(ML::kMLResult_Failed, instance->TrimFile(MF::BinaryData(), &record));
-  EXPECT_EQ(ML::kMLResult_Failed,
-            instance->UnquietAndCallImportModuleInstance(12, 0, nullptr, true, 0));
-  ImporterAsyncFrameRequest request = {};
-  EXPECT_EQ(ML::kMLResult_Failed, instance->CallAsyncModule(kImporterAsyncRequestFrame, &request,
-                                                            nullptr, ZNK::Guid(), 0));
-  EXPECT_EQ(before, mPlugin.Query("selectors"));
-  EXPECT_EQ(0, uses.Balance(MediaPath("clip.mov")));
+  // The raw calls answer a plug-in failure number that translates to the begin's failure
+  // (or to the general importer error where no number stands for it); the others answer
+  // the failure itself.
+  const struct {
+    const char* mScript;
+    bool mValid;
+    int32_t mRaw;
+    ZNK::Result mTranslated;
+    ZNK::Result mResult;
+  } cases[] = {
+      // A quiet, invalid instance cannot reopen.
+      {"", false, 5, ML::kMLResult_ImporterGeneralError, ML::kMLResult_Failed},
+      // The plug-in refuses the reopen.
+      {"answer.39 = 6\n", true, 6, ML::kMLResult_ImporterBadImageSize,
+       ML::kMLResult_ImporterBadImageSize},
+      {"answer.39 = 3\n", true, 3, ML::kMLResult_ImporterUnsupported,
+       ML::kMLResult_ImporterUnsupported},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mScript);
+    mPlugin.Reset();
+    OstravinTest::FileUseRecorder uses;
+    auto instance = MakeInstance();
+    ASSERT_EQ(0, Open(instance));
+    ASSERT_EQ(ML::kMLResult_Success, instance->QuietIfPossible(0));
+    instance->SetIsValid(c.mValid);
+    Script(c.mScript);
+    const std::string before = mPlugin.Query("selectors");
+    int record = 0;
+    const int32_t raw[] = {
+        instance->CallSelectorWithFileRecord42(MF::BinaryData(), &record),
+        instance->CallSelectorWithFileRecord43(MF::BinaryData(), &record),
+        instance->TrimFile(MF::BinaryData(), &record),
+        instance->UnquietAndCallImportModuleInstance(12, 0, nullptr, true, 0),
+    };
+    for (int32_t answer : raw) {
+      EXPECT_EQ(c.mRaw, answer);
+      EXPECT_EQ(c.mTranslated, ML::ImporterErrorToZNKResult(answer));
+    }
+    ImporterAsyncFrameRequest request = {};
+    EXPECT_EQ(c.mResult, instance->CallAsyncModule(kImporterAsyncRequestFrame, &request, nullptr,
+                                                   ZNK::Guid(), 0));
+    // Nothing but the reopen attempts reached the plug-in.
+    std::istringstream after(mPlugin.Query("selectors").substr(before.size()));
+    for (std::string selector; std::getline(after, selector, ',');) {
+      if (!selector.empty()) {
+        EXPECT_EQ("39", selector);
+      }
+    }
+    EXPECT_EQ(0, uses.Balance(MediaPath("clip.mov")));
+  }
 }
 
 TEST_F(ImporterInstance, PathCallsGoWithoutAPeriodAndOthersInsideOne) {
@@ -297,16 +332,16 @@ TEST_F(ImporterInstance, PathCallsGoWithoutAPeriodAndOthersInsideOne) {
   int record = 0;
   EXPECT_EQ(17, instance->UnquietAndCallImportModuleInstance(kImporterSelectorPathCall, 0, &record,
                                                              false, 1));
-  EXPECT_EQ("null", Field(Calls("name=PathCall").back(), "p1"));
+  EXPECT_EQ("null", Field(LastCall("name=PathCall"), "p1"));
   EXPECT_EQ(17, instance->UnquietAndCallImportModuleInstance(kImporterSelectorPathCall, 0, &record,
                                                              true, 1));
-  EXPECT_EQ("set", Field(Calls("name=PathCall").back(), "p1"));
+  EXPECT_EQ("set", Field(LastCall("name=PathCall"), "p1"));
   EXPECT_TRUE(uses.Events().empty());
   EXPECT_TRUE(instance->IsQuiet());
 
   EXPECT_EQ(6, instance->UnquietAndCallImportModuleInstance(12, 0, &record, true, 1));
-  EXPECT_EQ("1", Field(Calls("name=OpenFile").back(), "reopen"));
-  EXPECT_EQ("set", Field(Calls("name=GetStreamAnalysisInfo").back(), "p1"));
+  EXPECT_EQ("1", Field(LastCall("name=OpenFile"), "reopen"));
+  EXPECT_EQ("set", Field(LastCall("name=GetStreamAnalysisInfo"), "p1"));
   EXPECT_EQ(2u, uses.Events().size());
 }
 
@@ -332,8 +367,8 @@ TEST_F(ImporterInstance, SeparateProcessInstancesAreNeitherRegisteredNorQuietabl
   ASSERT_EQ(0, instance->GetFileInfo(0, 0, info, 0, 0));
   EXPECT_EQ(0, instance->GetImporterProcessHandle());  // what the module's call set
   EXPECT_FALSE(instance->GetCanBeQuieted());
-  EXPECT_EQ(0u, ML::ImporterInstanceMRU::GetEntryCountForTesting());
-  EXPECT_EQ(0u, MF::FileManager::GetRegistrationCount());
+  EXPECT_EQ(0, NewSetEntries());
+  EXPECT_EQ(0, NewRegistrations());
 }
 
 TEST_F(ImporterInstance, TheAsynchronousImporterIsMadeOnceAndGoesWithTheQuiet) {
@@ -364,7 +399,7 @@ TEST_F(ImporterInstance, TheAsynchronousImporterIsMadeOnceAndGoesWithTheQuiet) {
   EXPECT_EQ(asyncPrivate, videoPrivate);
   EXPECT_EQ(0, videoSettingsSize);
   EXPECT_EQ(1u, Calls("name=CreateAsyncImporter").size());
-  EXPECT_EQ("2", Field(Calls("async=3")[0], "asyncID"));
+  EXPECT_EQ("2", Field(Calls("async=3").at(0), "asyncID"));
 
   // The entry's answers 1, 2 and 3 are plug-in errors 3, 5 and 28.
   for (auto [answer, error] : {std::pair{1, 3}, std::pair{2, 5}, std::pair{3, 28}}) {
@@ -384,7 +419,7 @@ TEST_F(ImporterInstance, TheAsynchronousImporterIsMadeOnceAndGoesWithTheQuiet) {
   ASSERT_EQ(ML::kMLResult_Success, instance->QuietIfPossible(0));
   ASSERT_EQ(1u, Calls("async=2").size());
   ASSERT_EQ(1u, Calls("async=4").size());
-  EXPECT_EQ("2", Field(Calls("async=4")[0], "asyncID"));
+  EXPECT_EQ("2", Field(Calls("async=4").at(0), "asyncID"));
   EXPECT_EQ("0", mPlugin.Query("asyncImporters"));
   EXPECT_EQ(0,
             instance->CallAsyncModule(kImporterAsyncRequestFrame, &frame, &data, ZNK::Guid(), 0));
@@ -486,7 +521,7 @@ TEST_F(ImporterInstance, FileInfoEntersTheSetWhateverThePluginAnswers) {
   ASSERT_EQ(0, Open(instance));
   SDKFileInfoRecord info = {};
   EXPECT_EQ(ML::kMLResult_ImporterNoMoreStreams, instance->GetFileInfo(0, 0, info, 0, 0));
-  EXPECT_EQ(1u, ML::ImporterInstanceMRU::GetEntryCountForTesting());
+  EXPECT_EQ(1, NewSetEntries());
   // Without the capability the plug-in's text is not the instance string.
   Script("answer.37 = 0\nfileInfo.instanceString = Ignored\n");
   ASSERT_EQ(0, instance->GetFileInfo(0, 0, info, 0, 0));
@@ -538,7 +573,7 @@ TEST_F(ImporterInstance, FileCountsAboveAThousandAreRefused) {
   auto instance = MakeInstance();
   ASSERT_EQ(0, Open(instance));
   EXPECT_EQ(1, instance->GetFileCount());
-  EXPECT_EQ(1u, MF::FileManager::GetOpenFileCount());
+  EXPECT_EQ(1, NewOpenFiles());
   for (auto [count, answer] :
        {std::pair{1000, 0}, std::pair{1001, -1}, std::pair{-1, -1},
         std::pair{std::numeric_limits<int32_t>::min(), -1}, std::pair{0, 0}, std::pair{12, 0}}) {
@@ -548,7 +583,7 @@ TEST_F(ImporterInstance, FileCountsAboveAThousandAreRefused) {
     const int32_t now = answer == 0 ? count : before;
     EXPECT_EQ(now, instance->GetFileCount());
     // The registration follows the count.
-    EXPECT_EQ(uint64_t(now), MF::FileManager::GetOpenFileCount());
+    EXPECT_EQ(now, NewOpenFiles());
     EXPECT_TRUE(MF::FileManager::IsRegistered(Owner(instance), 0));
   }
 }

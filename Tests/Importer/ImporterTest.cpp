@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "BE/MediaInfoMessages.h"
@@ -71,6 +72,28 @@ TEST_F(Importer, RefreshRebuildsEveryStreamGroupWhenTheFileChanged) {
 
   ZNK::UIThread::Pump();
   EXPECT_EQ(2, messages.Count<BE::MediaInfoChangedMessage>());
+}
+
+TEST_F(Importer, AnAudioOnlyGroupAfterVideoTakesAnyDurationThePluginGives) {
+  // Lengthening to the video frame must not overflow near the end of the 64-bit range.
+  const int64_t durations[] = {std::numeric_limits<int64_t>::max(),
+                               std::numeric_limits<int64_t>::max() - 9};
+  for (int64_t duration : durations) {
+    SCOPED_TRACE(duration);
+    mPlugin.Reset();
+    Script(
+        "group.0.hasVideo = 1\ngroup.0.durationMode = 2\ngroup.0.timeScale = 25\n"
+        "group.0.sampleSize = 1\ngroup.1.hasAudio = 1\ngroup.1.sampleRate = 44100\n"
+        "group.1.audioDuration = " +
+        std::to_string(duration) + "\n");
+    auto importer = MakeImporter();
+    importer->RefreshMediaInfo();
+    ASSERT_EQ(2, importer->GetInstanceStreamCount());
+    auto audio =
+        ZNK::InterfaceRef<ML::AudioImporterStream>(importer->GetStream(BE::kMediaType_Audio, 0));
+    ASSERT_TRUE(audio);
+    EXPECT_GE(audio->GetDuration(), ZNK::Time(duration, ZNK::kFrameRate_Audio44100));
+  }
 }
 
 TEST_F(Importer, AFailedRefreshClosesTheInstancesAndLeavesNoUnquietPeriod) {
@@ -160,6 +183,14 @@ TEST_F(Importer, EditSettingsExchangesTheSettingsBlock) {
       {"cancelled with settings", "settings.fillAnswer = 300\n", old, ML::kMLResult_Cancelled, old,
        1},
       {"failed with settings", "settings.fillAnswer = 4\n", old, ML::kMLResult_OutOfMemory, {}, 1},
+      // Sizes past the cap are refused before anything is allocated.
+      {"a size past the cap",
+       "settings.size = " + std::to_string(ML::Importer::kMaxSettingsBytes + 1) + "\n",
+       {},
+       ML::kMLResult_OutOfMemory,
+       {},
+       1},
+      {"the largest size", "settings.size = 2147483647\n", {}, ML::kMLResult_OutOfMemory, {}, 1},
   };
   for (const SettingsCase& c : cases) {
     SCOPED_TRACE(c.mName);
@@ -372,6 +403,35 @@ TEST_F(Importer, FilelessModulesGetThePathBackFromTheirSettings) {
   EXPECT_EQ(0, importer->EditSettings(privateData, dependencies, 0, 0, ZNK::kTime_Zero, text));
   EXPECT_EQ(u"", text);
   EXPECT_EQ(MediaPath("clip.mov"), importer->GetInstanceStringOf(0));
+}
+
+TEST_F(Importer, ACancelIsJudgedByTheHostsOwnFirstTimeFlag) {
+  struct {
+    const char* mName;
+    std::string mScript;
+    MF::BinaryData mBefore;
+    UTF16String mInstanceString;  // set only when the exchange went on after the cancel
+  } const cases[] = {
+      // The plug-in clears the flag: still the first time, so nothing further happens.
+      {"first time", "settings.size = 4\nsettings.firstTime = 0\n", {}, u"title"},
+      // The plug-in sets it: settings existed, so the exchange goes on.
+      {"with settings", "settings.firstTime = 1\n", MF::BinaryData("old", 3),
+       MediaPath("clip.mov")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mName);
+    mPlugin.Reset();
+    Script("info.noFile = 1\nsettings.fillAnswer = 300\n" + c.mScript);
+    auto importer = MakeImporter();
+    importer->GetInstance(0)->SetInstanceString(u"title");
+    MF::BinaryData privateData = c.mBefore;
+    BE::DependencyMap dependencies;
+    UTF16String text;
+    EXPECT_EQ(ML::kMLResult_Cancelled,
+              importer->EditSettings(privateData, dependencies, 0, 0, ZNK::kTime_Zero, text));
+    EXPECT_EQ(c.mBefore, privateData);
+    EXPECT_EQ(c.mInstanceString, importer->GetInstanceStringOf(0));
+  }
 }
 
 TEST_F(Importer, TheDependencySessionOfACallEndsWithTheCall) {

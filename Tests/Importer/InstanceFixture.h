@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "Importer/ImporterInstance.h"
+#include "Importer/ImporterInstanceMRU.h"
+#include "MF/FileManager.h"
 #include "ModuleFixture.h"
 #include "SDK/ImporterSDK.h"
 #include "WaitableEvent.h"
@@ -96,6 +98,21 @@ class InstanceTest : public ModuleTest {
     ModuleTest::SetUp();
     mModule = MakeModule("TestImporter");
     mMediaDir = MakeTempDir("media");
+    mRegistrationsAtStart = MF::FileManager::GetRegistrationCount();
+    mOpenFilesAtStart = MF::FileManager::GetOpenFileCount();
+    mSetEntriesAtStart = ML::ImporterInstanceMRU::GetEntryCountForTesting();
+  }
+
+  // Process-wide counts, as changed by this test.
+  int64_t NewRegistrations() const {
+    return int64_t(MF::FileManager::GetRegistrationCount()) - int64_t(mRegistrationsAtStart);
+  }
+  int64_t NewOpenFiles() const {
+    return int64_t(MF::FileManager::GetOpenFileCount()) - int64_t(mOpenFilesAtStart);
+  }
+  int64_t NewSetEntries() const {
+    return int64_t(ML::ImporterInstanceMRU::GetEntryCountForTesting()) -
+           int64_t(mSetEntriesAtStart);
   }
 
   Pilvart::UTF16String MediaPath(const std::string& inName) {
@@ -137,6 +154,15 @@ class InstanceTest : public ModuleTest {
       if ((" " + line + " ").find(" " + inNeedle + " ") != std::string::npos) lines.push_back(line);
     return lines;
   }
+  // The last of those lines; a failure and "" when there is none.
+  std::string LastCall(const std::string& inNeedle) {
+    const std::vector<std::string> lines = Calls(inNeedle);
+    if (lines.empty()) {
+      ADD_FAILURE() << "no call " << inNeedle;
+      return "";
+    }
+    return lines.back();
+  }
   // The value of a key in a log line ("" when missing).
   static std::string Field(const std::string& inLine, const std::string& inKey) {
     const std::string key = " " + inKey + "=";
@@ -149,6 +175,9 @@ class InstanceTest : public ModuleTest {
 
   ZNK::InterfaceRef<ML::LocalImporterModule> mModule;
   std::filesystem::path mMediaDir;
+  size_t mRegistrationsAtStart = 0;
+  uint64_t mOpenFilesAtStart = 0;
+  size_t mSetEntriesAtStart = 0;
 };
 
 }  // namespace OstravinTest

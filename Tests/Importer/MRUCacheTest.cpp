@@ -11,6 +11,7 @@
 #include "Importer/ResultCodes.h"
 #include "InstanceFixture.h"
 #include "MF/FileManager.h"
+#include "Support/ProcessStateGuards.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ class LockHolder {
 TEST_F(MRUCache, SixQuietableInstancesLeaveFiveOpen) {
   Script("fileInfo.canBeQuieted = 1\n");
   auto instances = OpenMany(5);
-  EXPECT_EQ(5u, ML::ImporterInstanceMRU::GetEntryCountForTesting());
+  EXPECT_EQ(5, NewSetEntries());
   EXPECT_TRUE(QuietedIDs().empty());
 
   instances.push_back(MakeInstance("clip5.mov"));
@@ -71,7 +72,7 @@ TEST_F(MRUCache, SixQuietableInstancesLeaveFiveOpen) {
   ASSERT_EQ(5u, live.size());
   EXPECT_EQ(instances[5], live.front());  // newest first
   EXPECT_EQ(instances[1], live.back());
-  EXPECT_EQ(5u, MF::FileManager::GetRegistrationCount());
+  EXPECT_EQ(5, NewRegistrations());
 }
 
 TEST_F(MRUCache, AnEvictedInstanceInUseStaysOpenAsTheOldestEntry) {
@@ -107,13 +108,15 @@ TEST_F(MRUCache, AnEvictedInstanceWhoseLockIsHeldStaysOpen) {
     OpenAndDescribe(instances.back());
   }
   EXPECT_FALSE(instances[0]->IsQuiet());
-  EXPECT_EQ(instances[0], ML::ImporterInstanceMRU::GetInstancesForTesting().back());
+  const auto live = ML::ImporterInstanceMRU::GetInstancesForTesting();
+  ASSERT_FALSE(live.empty());
+  EXPECT_EQ(instances[0], live.back());
   EXPECT_EQ(-1, instances[0]->CloseIfIdle(1));
 }
 
 TEST_F(MRUCache, InstancesThatCannotBeQuietedNeverEnter) {
   auto instances = OpenMany(7);
-  EXPECT_EQ(0u, ML::ImporterInstanceMRU::GetEntryCountForTesting());
+  EXPECT_EQ(0, NewSetEntries());
   EXPECT_TRUE(QuietedIDs().empty());
   for (const auto& instance : instances) EXPECT_FALSE(instance->IsQuiet());
 }
@@ -125,28 +128,28 @@ TEST_F(MRUCache, TheSetKeepsNothingAlive) {
   instances.erase(instances.begin());  // the only counted reference
   EXPECT_EQ(1u, ML::ImporterInstanceMRU::GetInstancesForTesting().size());
   EXPECT_EQ("1", mPlugin.Query("instances"));
-  EXPECT_EQ(2u, ML::ImporterInstanceMRU::GetEntryCountForTesting());
+  EXPECT_EQ(2, NewSetEntries());
   // The dead entry goes with the next change.
   instances.push_back(MakeInstance("clip2.mov"));
   OpenAndDescribe(instances.back());
-  EXPECT_EQ(2u, ML::ImporterInstanceMRU::GetEntryCountForTesting());
+  EXPECT_EQ(2, NewSetEntries());
 }
 
 TEST_F(MRUCache, TheOpenFileManagerClosesTheLeastRecentlyUsedIdleFile) {
   auto instances = OpenMany(3);
-  ASSERT_EQ(3u, MF::FileManager::GetOpenFileCount());
+  ASSERT_EQ(3, NewOpenFiles());
   // Use marks a file as recent: the first one is used last.
   ASSERT_EQ(ML::kMLResult_Success, instances[0]->UnquietOnce(0));
-  MF::FileManager::SetOpenFileLimit(2);
+  OstravinTest::ScopedOpenFileLimit limit(2);
   EXPECT_EQ(1u, MF::FileManager::CloseIdleFiles());
   EXPECT_FALSE(instances[0]->IsQuiet());
   EXPECT_TRUE(instances[1]->IsQuiet());
   EXPECT_FALSE(instances[2]->IsQuiet());
-  EXPECT_EQ(2u, MF::FileManager::GetOpenFileCount());
+  EXPECT_EQ(2, NewOpenFiles());
 
   // A file in use is passed over.
   ASSERT_EQ(ML::kMLResult_Success, instances[2]->UnquietPeriodBegin(0));
-  MF::FileManager::SetOpenFileLimit(0);
+  limit.Set(0);
   EXPECT_EQ(1u, MF::FileManager::CloseIdleFiles());
   EXPECT_TRUE(instances[0]->IsQuiet());
   EXPECT_FALSE(instances[2]->IsQuiet());
@@ -171,7 +174,7 @@ TEST_F(MRUCache, AFileAskedForIsGivenUpOnlyWhenNobodyUsesIt) {
   EXPECT_EQ(0, MF::FileManager::TryToCloseFileWithoutBlocking(path));
   EXPECT_TRUE(instance->IsQuiet());
   EXPECT_EQ(1u, Calls("name=QuietFile").size());
-  EXPECT_EQ(0u, MF::FileManager::GetRegistrationCount());
+  EXPECT_EQ(0, NewRegistrations());
 }
 
 }  // namespace

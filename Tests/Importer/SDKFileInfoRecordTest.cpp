@@ -97,6 +97,7 @@ TEST(SDKFileInfoRecord, SizeLimitAndValidationTable) {
       {"no-duration mode", true, 640, 480, 0, 2, 0, ok, 0},
       {"still", true, 640, 480, 1, 0, 0, ok, 0},
       {"audio only ignores the size", false, 0, -3, 0, 0, 0, ok, 0},
+      {"audio only in an 8K frame", false, 7680, 4320, 0, 0, 0, ok, 0},
   };
   for (const ValidationCase& c : cases) {
     SCOPED_TRACE(c.mName);

@@ -9,6 +9,7 @@
 #include "DYM/ApplicationInfo.h"
 #include "ImporterTestSupport.h"
 #include "Support/ContractCapture.h"
+#include "Support/ProcessStateGuards.h"
 
 namespace {
 
@@ -40,6 +41,11 @@ TEST_F(SetUpStreams, ScriptedRecordsBecomeStreams) {
       {"movie with sound", kMovie, ML::kMLResult_Success, 1, 1},
       {"audio only", "group.0.hasAudio = 1\ngroup.0.sampleRate = 44100\n", ML::kMLResult_Success, 0,
        1},
+      // The frame of an 8K project stays in the record of an audio-only group.
+      {"audio only in an 8K frame",
+       "group.0.hasAudio = 1\ngroup.0.sampleRate = 44100\ngroup.0.width = 7680\n"
+       "group.0.height = 4320\n",
+       ML::kMLResult_Success, 0, 1},
       {"video only", video, ML::kMLResult_Success, 1, 0},
       {"still with sound", "group.0.hasVideo = 1\ngroup.0.hasAudio = 1\ngroup.0.isStill = 1\n",
        ML::kMLResult_Success, 1, 0},
@@ -138,7 +144,7 @@ TEST_F(SetUpStreams, AnswersForFurtherGroupsAndTheMultipleGroupsFlag) {
     SCOPED_TRACE(c.mScript);
     DYM::ApplicationInfo info = DYM::GetApplicationInfo();
     info.mMultipleSequences = c.mFeature;
-    DYM::SetApplicationInfo(info);
+    OstravinTest::ScopedApplicationInfo application(info);
     mPlugin.Reset();
     Script(std::string(c.mScript) + "group.0.hasAudio = 1\ngroup.0.instanceString = Take 1\n");
     auto importer = MakeImporter();

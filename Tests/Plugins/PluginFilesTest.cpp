@@ -12,11 +12,13 @@
 #include <string>
 
 #include "SDK/ImporterEntry.h"
+#include "Support/CommandRun.h"
 #include "Support/TestEnvironment.h"
 
 namespace {
 
 using OstravinTest::PluginDir;
+using OstravinTest::RunCommand;
 
 std::map<std::string, std::string> ReadManifest(const std::string& inName) {
   std::map<std::string, std::string> values;
@@ -29,15 +31,7 @@ std::map<std::string, std::string> ReadManifest(const std::string& inName) {
   return values;
 }
 
-std::string Run(const std::string& inCommand) {
-  std::string output;
-  if (FILE* pipe = popen(inCommand.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    pclose(pipe);
-  }
-  return output;
-}
+std::string Run(const std::string& inCommand) { return RunCommand(inCommand).output; }
 
 // Dynamic symbols a library defines, and the libraries it needs.
 std::set<std::string> DefinedSymbols(const std::string& inName) {

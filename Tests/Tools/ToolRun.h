@@ -1,10 +1,9 @@
 #pragma once
 // Runs the build's `ostravin` in a process of its own and collects what it printed.
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
+
+#include "Support/CommandRun.h"
 
 namespace OstravinTest {
 
@@ -14,16 +13,9 @@ struct ToolRun {
 };
 
 inline ToolRun Ostravin(const std::string& inArguments) {
-  ToolRun run;
-  std::string command = std::string(OSTRAVIN_BINARY_DIR) + "/bin/ostravin " + inArguments + " 2>&1";
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return run;
+  const CommandRun run =
+      RunCommand(std::string(OSTRAVIN_BINARY_DIR) + "/bin/ostravin " + inArguments + " 2>&1");
+  return {run.status, run.output};
 }
 
 }  // namespace OstravinTest

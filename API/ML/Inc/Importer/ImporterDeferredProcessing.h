@@ -10,8 +10,9 @@ namespace ML::ImporterDeferredProcessing {
 // Shutdown, so a host that starts again after its last shut-down indexes again.
 void Startup();
 // true holds running work at its next BlockWhilePaused; false lets it go on. Not counted.
+// After Shutdown a pause holds nothing, so Shutdown's wait always ends.
 void Pause(bool inPause);
-// Returns at once unless paused; then waits for a resume or Shutdown.
+// Returns at once unless paused, or once shut down; else waits for a resume or Shutdown.
 void BlockWhilePaused();
 // Makes running work stop at its next check and waits until no request is executing.
 void Shutdown();
