@@ -147,7 +147,9 @@ void VideoImporterStream::BuildPixelFormats(const MF::BinaryData& inPrivateData)
         reinterpret_cast<void*>(index), &request, ZNK::Guid(), 0);
     const auto format = static_cast<uint32_t>(request.pixelFormat);
     if (answer != 0 || format == kImporterBadPixelFormat) break;
-    mPixelFormats.push_back(VF::SDKToBEPixelFormat(format));
+    // A format the host has no name for cannot be asked for; skip it.
+    const MF::PixelFormat known = VF::SDKToBEPixelFormat(format);
+    if (known != VF::kPixelFormat_Invalid) mPixelFormats.push_back(known);
   }
   if (mPixelFormats.empty()) mPixelFormats.push_back(VF::kPixelFormat_BGRA_4444_8u);
 
