@@ -26,6 +26,7 @@
 #include "SDK/ImporterSettings.h"
 #include "TestImporterControl.h"
 #include "TestImporterScript.h"
+#include "TestImporterVideo.h"
 
 namespace TestImporter {
 namespace {
@@ -620,6 +621,15 @@ std::int32_t AsyncEntry(std::int32_t inCode, void* inRecord) {
   return answer;
 }
 
+// The video selectors keep their own script (TestImporterVideo.cpp).
+template <std::int32_t kSelector>
+std::int32_t Video(const Script&, void* inP1, void* inP2, LogLine& ioLine) {
+  std::string text;
+  const std::int32_t answer = VideoSelector(kSelector, inP1, inP2, text);
+  if (!text.empty()) ioLine.Add("video", text.substr(1));
+  return answer;
+}
+
 struct DispatchEntry {
   std::int32_t selector;
   Handler handler;
@@ -644,6 +654,13 @@ constexpr DispatchEntry kDispatch[] = {
     {kImporterSelectorTrimFile, AccessThenRecord},
     {kImporterSelectorCreateAsyncImporter, CreateAsyncImporter},
     {kImporterSelectorGetTimeInfo, GetTimeInfo},
+    {kImporterSelectorGetFrame, Video<kImporterSelectorGetFrame>},
+    {kImporterSelectorGetIndexedPixelFormat, Video<kImporterSelectorGetIndexedPixelFormat>},
+    {kImporterSelectorGetRollCrawlInfo, Video<kImporterSelectorGetRollCrawlInfo>},
+    {kImporterSelectorGetRollCrawlPage, Video<kImporterSelectorGetRollCrawlPage>},
+    {kImporterSelectorGetIndexedPreferredFrameSize,
+     Video<kImporterSelectorGetIndexedPreferredFrameSize>},
+    {kImporterSelectorGetSourceVideo, Video<kImporterSelectorGetSourceVideo>},
 };
 
 Handler FindHandler(std::int32_t inSelector) {
