@@ -63,6 +63,20 @@ inline DrawnPixel ReadPixel(MF::IVideoFrame* inFrame, int32_t inX, int32_t inY) 
 
 // Whether every pixel of the frame is frame inFrame as drawn at the frame's own format and
 // size with inAlpha (and the row parity marks): "" or the first pixel that is not.
+// Draws an 8-bit BGRA frame as the test importer would (opaque).
+inline void Draw(MF::IVideoFrame* ioFrame, int inFrameNumber) {
+  VF::PixelView view;
+  ASSERT_TRUE(VF::GetPixelView(ioFrame, view));
+  ASSERT_EQ(VF::kPixelFormat_BGRA_4444_8u, view.info->format);
+  const int tag = DrawnTag(view.info->format, view.width, view.height);
+  for (int32_t y = 0; y < view.height; ++y)
+    for (int32_t x = 0; x < view.width; ++x) {
+      uint8_t* p = view.Row(y) + x * 4;
+      p[0] = uint8_t(inFrameNumber), p[1] = uint8_t(((inFrameNumber >> 8) & 0x7f) + (y & 1) * 128);
+      p[2] = uint8_t(tag), p[3] = 255;
+    }
+}
+
 inline std::string CheckDrawn(MF::IVideoFrame* inFrame, int inFrameNumber, int inAlpha) {
   VF::PixelView view;
   if (!VF::GetPixelView(inFrame, view)) return "no pixels";
