@@ -40,9 +40,11 @@ ZNK::Result Convert(const PixelView& inSource, const ZNK::CRect& inSourceRect,
   if (from == AV_PIX_FMT_NONE || to == AV_PIX_FMT_NONE || !sws_isSupportedInput(from) ||
       !sws_isSupportedOutput(to))
     return kVFResult_Failed;
-  // 4:2:2 rectangles start on a pixel pair.
+  // 4:2:2 rectangles start on a pixel pair and hold whole pairs.
   if (inSourceRect.left % inSource.info->widthMultiple ||
-      inDestRect.left % inDest.info->widthMultiple)
+      inSourceRect.Width() % inSource.info->widthMultiple ||
+      inDestRect.left % inDest.info->widthMultiple ||
+      inDestRect.Width() % inDest.info->widthMultiple)
     return kVFResult_BadParameter;
   if (inSource.rowBytes > INT32_MAX || inDest.rowBytes > INT32_MAX) return kVFResult_BadParameter;
   SwsContext* context =
@@ -69,6 +71,7 @@ ZNK::Result CopyRectViews(const PixelView& inSource, const ZNK::CRect& inSourceR
   if (inSource.info->format == inDest.info->format && inSourceRect.Width() == inDestRect.Width() &&
       inSourceRect.Height() == inDestRect.Height() &&
       inSourceRect.left % inSource.info->widthMultiple == 0 &&
+      inSourceRect.Width() % inSource.info->widthMultiple == 0 &&
       inDestRect.left % inDest.info->widthMultiple == 0) {
     const int32_t bpp = inSource.info->bytesPerPixel;
     const size_t length = size_t(inSourceRect.Width()) * bpp;

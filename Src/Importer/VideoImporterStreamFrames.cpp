@@ -220,7 +220,9 @@ ZNK::Result VideoImporterStream::ReadSourceVideo(const ZNK::Time& inTime,
                                                  const FormatList& inFormats,
                                                  const MF::BinaryData& inPrivateData,
                                                  MF::VideoFrameRef& outFrame) {
+  // A file that cannot be reopened is not read.
   UnquietPeriodGuard period(mInstance, 0);
+  if (!period.Succeeded()) return period.GetResult();
   const std::vector<ImporterFrameFormatEntry> entries = MakeEntries(inFormats, true);
   void* handle = nullptr;
   ImporterSourceVideoRequest request = {};

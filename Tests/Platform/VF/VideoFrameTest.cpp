@@ -325,6 +325,15 @@ TEST(Manipulators, CopiesConvertAndScaleThroughTheConverter) {
             Manip::CopyRect(source.Get(), {2, 1, 9, 3}, target.Get(), {0, 0, 7, 2}, 4, 3));
   EXPECT_EQ(kVFResult_BadParameter,
             Manip::CopyRect(source.Get(), {0, 0, 0, 0}, target.Get(), {0, 0, 0, 0}, 4, 3));
+  // 4:2:2 pixels come in pairs: half a pair is neither copied nor converted.
+  auto packed = Make(kPixelFormat_YUYV_422_8u, 8, 6);
+  for (int32_t y = 0; y < 6; ++y) std::memset(View(packed).Row(y), 0x80, 16);
+  EXPECT_EQ(ZNK::kSuccess,
+            Manip::CopyRect(packed.Get(), {2, 0, 6, 2}, target.Get(), {0, 0, 4, 2}, 4, 3));
+  EXPECT_EQ(kVFResult_BadParameter,
+            Manip::CopyRect(packed.Get(), {2, 0, 5, 2}, target.Get(), {0, 0, 3, 2}, 4, 3));
+  EXPECT_EQ(kVFResult_BadParameter,
+            Manip::CopyRect(packed.Get(), {1, 0, 5, 2}, packed.Get(), {4, 2, 8, 4}, 4, 3));
   auto deep = Make(kPixelFormat_BGRA_4444_32f, 8, 6);
   EXPECT_EQ(kVFResult_Failed, Manip::CopyFrame(deep.Get(), target.Get(), 4));
   EXPECT_EQ(kVFResult_BadParameter, Manip::CopyFrame(nullptr, target.Get(), 4));
