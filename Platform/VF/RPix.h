@@ -12,9 +12,10 @@
 namespace VF {
 
 // A plug-in's frame block as a new host frame (the pixels are copied). Every field is
-// checked against the block's size: kVFResult_BadParameter for a null or foreign block,
-// sizes outside the limits, row bytes shorter than a row, pixels past the block's end,
-// or a pixel format the host does not know. The block stays the caller's.
+// checked against the block's size: kVFResult_BadParameter for a null block (or one the
+// memory shell does not know), sizes outside the limits, row bytes shorter than a row,
+// pixels past the block's end, or a pixel format the host does not know. The block stays
+// the caller's.
 ZNK::Result GetVideoFrameFromRPix(const void* inBlock, MF::VideoFrameRef& outFrame);
 // Frees a plug-in's frame block; null is ignored.
 void rpixDispose(void* inBlock);
