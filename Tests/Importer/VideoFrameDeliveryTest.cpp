@@ -571,3 +571,68 @@ TEST_F(FrameDelivery, AsynchronousRequestsGoToTheAsynchronousImporter) {
 }
 
 }  // namespace
+
+namespace {
+
+// A caller's frame that wants to know when a render into it failed.
+class WatchedFrame final : public ZNK::Object<MF::IVideoFrame, VF::IVideoFrameLayout,
+                                              VF::IVideoFrameBuffer, VF::IRenderFailureSink> {
+ public:
+  explicit WatchedFrame(MF::VideoFrameRef inInner) : mInner(std::move(inInner)) {
+    VF::GetPixelView(mInner.Get(), mView);
+  }
+  ZNK::CRect GetBounds() override { return mInner->GetBounds(); }
+  MF::PixelAspectRatio GetPixelAspectRatio() override { return mInner->GetPixelAspectRatio(); }
+  void SetPixelAspectRatio(const MF::PixelAspectRatio& inRatio) override {
+    mInner->SetPixelAspectRatio(inRatio);
+  }
+  MF::PixelFormat GetPixelFormat() override { return mInner->GetPixelFormat(); }
+  bool GetHostProcessed() override { return false; }
+  void SetHostProcessed(bool) override {}
+  int32_t GetFieldType() override { return mInner->GetFieldType(); }
+  void SetFieldTypes(int32_t inFirst, int32_t inSecond) override {
+    mInner->SetFieldTypes(inFirst, inSecond);
+  }
+  int32_t GetSecondFieldType() override { return mInner->GetSecondFieldType(); }
+  int32_t GetAlphaType() override { return mInner->GetAlphaType(); }
+  void SetAlphaType(int32_t inType) override { mInner->SetAlphaType(inType); }
+  bool HasAlpha() override { return mInner->HasAlpha(); }
+  void GetSecondFrame(MF::VideoFrameRef& outFrame) override { mInner->GetSecondFrame(outFrame); }
+  bool GetAlphaBounds(ZNK::CRect& outBounds) override { return mInner->GetAlphaBounds(outBounds); }
+  void SetAlphaBounds(const ZNK::CRect& inBounds) override { mInner->SetAlphaBounds(inBounds); }
+  bool IsReadOnly() override { return false; }
+  void SetReadOnly() override {}
+  int32_t GetBytesPerPixel() override { return mView.info->bytesPerPixel; }
+  int64_t GetRowBytes() override { return mView.rowBytes; }
+  uint8_t* GetPixels() override { return mView.pixels; }
+  void RenderFailed() override { ++mFailures; }
+
+  int mFailures = 0;
+
+ private:
+  MF::VideoFrameRef mInner;
+  VF::PixelView mView;
+};
+
+TEST_F(FrameDelivery, AFailedRenderIsReportedToTheFrameAndLeavesNoHandles) {
+  Script("info.canDoContinuousTime = 1\n");
+  mModule = OstravinTest::MakeModule("TestImporter");
+  auto stream = Open();
+  auto inner = Frame(kBGRA, 64, 48);
+  inner->SetFieldTypes(1, 1);  // rendered as two fields, with a buffer for each
+  auto watched = ZNK::MakeObject<WatchedFrame>(inner);
+  const MF::VideoFrameRef target(static_cast<MF::IVideoFrame*>(watched.Get()));
+  ASSERT_EQ(kPluginDone, stream->RenderFrame(At(2), mNoData, At(0), At(2), target, 4, false, false,
+                                             false, false, 0.0));
+  EXPECT_EQ(0, watched->mFailures);
+  EXPECT_EQ(2u, CallCount("GetFrame"));
+
+  Script("answer.5 = 6\n");
+  EXPECT_EQ(ML::ImporterErrorToZNKResult(6),
+            stream->RenderFrame(At(2), mNoData, At(0), At(2), target, 4, false, false, false, false,
+                                0.0));
+  EXPECT_EQ(1, watched->mFailures);
+  EXPECT_EQ(0, VF::GetLiveRPixCount());
+}
+
+}  // namespace
