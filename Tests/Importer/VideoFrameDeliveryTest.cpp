@@ -636,3 +636,40 @@ TEST_F(FrameDelivery, AFailedRenderIsReportedToTheFrameAndLeavesNoHandles) {
 }
 
 }  // namespace
+
+namespace {
+
+using RenderAtSpeed = VideoStreamTest;
+
+TEST_F(RenderAtSpeed, FieldPositionsFollowSpeedAndDirection) {
+  Script("info.canDoContinuousTime = 1\n");
+  mModule = OstravinTest::MakeModule("TestImporter");
+  auto stream = Open();
+  const struct {
+    double speed;
+    int64_t frame;
+    const char* first;
+    const char* second;
+    const char* scale;
+  } cases[] = {
+      {1.0, 7, "14", "15", "50"},
+      {-1.0, 7, "14", "13", "50"},
+      {2.0, 7, "6", "7", "24"},      // 12.5 fps: time of frame 7 is frame 3
+      {-0.5, 7, "28", "27", "100"},  // 50 fps: frame 14
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.speed);
+    mPlugin.Reset();
+    auto frame = Frame(kBGRA, 64, 48);
+    frame->SetFieldTypes(1, 1);
+    ASSERT_EQ(kPluginDone, stream->RenderFrame(At(c.frame), mNoData, ZNK::kTime_Zero, At(300),
+                                               frame, 4, false, false, false, false, c.speed));
+    const auto calls = Calls("name=GetFrame");
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_EQ(c.first, Field(calls[0], "position"));
+    EXPECT_EQ(c.second, Field(calls[1], "position"));
+    EXPECT_EQ(c.scale, Field(calls[0], "scale"));
+  }
+}
+
+}  // namespace
