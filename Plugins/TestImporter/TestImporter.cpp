@@ -28,6 +28,7 @@
 #include "TestImporterControl.h"
 #include "TestImporterFiles.h"
 #include "TestImporterScript.h"
+#include "TestImporterVideo.h"
 
 namespace TestImporter {
 namespace {
@@ -626,6 +627,15 @@ std::int32_t AsyncEntry(std::int32_t inCode, void* inRecord) {
   return answer;
 }
 
+// The video selectors keep their own script (TestImporterVideo.cpp).
+template <std::int32_t kSelector>
+std::int32_t Video(const Script&, void* inP1, void* inP2, LogLine& ioLine) {
+  std::string text;
+  const std::int32_t answer = VideoSelector(kSelector, inP1, inP2, text);
+  if (!text.empty()) ioLine.Add("video", text.substr(1));
+  return answer;
+}
+
 struct DispatchEntry {
   std::int32_t selector;
   Handler handler;
@@ -662,6 +672,13 @@ constexpr DispatchEntry kDispatch[] = {
      AudioSelector<kImporterSelectorImportAudioSequential, LogLine>},
     {kImporterSelectorImportAudioNext, AudioSelector<kImporterSelectorImportAudioNext, LogLine>},
     {kImporterSelectorGetPeaks, AudioSelector<kImporterSelectorGetPeaks, LogLine>},
+    {kImporterSelectorGetFrame, Video<kImporterSelectorGetFrame>},
+    {kImporterSelectorGetIndexedPixelFormat, Video<kImporterSelectorGetIndexedPixelFormat>},
+    {kImporterSelectorGetRollCrawlInfo, Video<kImporterSelectorGetRollCrawlInfo>},
+    {kImporterSelectorGetRollCrawlPage, Video<kImporterSelectorGetRollCrawlPage>},
+    {kImporterSelectorGetIndexedPreferredFrameSize,
+     Video<kImporterSelectorGetIndexedPreferredFrameSize>},
+    {kImporterSelectorGetSourceVideo, Video<kImporterSelectorGetSourceVideo>},
 };
 
 Handler FindHandler(std::int32_t inSelector) {

@@ -23,6 +23,10 @@ IMP_EXPORT int32_t TestImporter_Query(const char* inKey, char* outBuffer, uint32
 /* Forgets the script and the in-process log (the load count stays). */
 IMP_EXPORT void TestImporter_Reset(void);
 
+/* Applies lines of the video selectors' own script (TestImporterVideo.cpp); 0 or the
+ * 1-based number of the first bad line. */
+IMP_EXPORT int32_t TestImporter_Video(const char* inText);
+
 typedef int32_t (*TestImporterScriptFunc)(const char*);
 typedef int32_t (*TestImporterQueryFunc)(const char*, char*, uint32_t);
 typedef void (*TestImporterResetFunc)(void);

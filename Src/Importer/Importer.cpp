@@ -872,4 +872,55 @@ Pilvart::UTF16String GetAudioChannelTypeString(uint32_t inChannels) {
              u"$$$/Lumbrix/MediaLayer/Importer/AnlyAudioNChannel= channels");
 }
 
+// --- frames a plug-in pushes into the host's caches ---
+
+VideoImporterStreamRef Importer::GetGroupVideoStream(uint32_t inStreamGroup) {
+  std::lock_guard streams(mStreamsLock);
+  if (inStreamGroup >= mStreamGroups.size()) return {};
+  const int32_t index = mStreamGroups[inStreamGroup].mVideoIndex;
+  if (index < 0 || static_cast<size_t>(index) >= mVideoStreams.size()) return {};
+  return mVideoStreams[index];
+}
+
+ZNK::Result Importer::AddFrameToCache(MF::VideoFrameRef inFrame, uint32_t inStreamGroup,
+                                      int32_t inFrameNumber, const MF::BinaryData& inPrivateData) {
+  VideoImporterStreamRef stream = GetGroupVideoStream(inStreamGroup);
+  if (!stream) return kMLResult_FrameNotCached;
+  return stream->AddFrameToCache(std::move(inFrame), static_cast<uint32_t>(inFrameNumber),
+                                 inPrivateData);
+}
+
+ZNK::Result Importer::GetFrameFromCache(MF::VideoFrameRef& outFrame, uint32_t inStreamGroup,
+                                        int32_t inFrameNumber,
+                                        std::vector<BE::FrameFormat> inFormats,
+                                        const MF::BinaryData& inPrivateData) {
+  VideoImporterStreamRef stream = GetGroupVideoStream(inStreamGroup);
+  if (!stream) return kMLResult_FrameNotCached;
+  return stream->GetFrameFromCache(outFrame, static_cast<uint32_t>(inFrameNumber),
+                                   std::move(inFormats), inPrivateData);
+}
+
+int32_t Importer::SetStreamFileCount(int32_t inStreamGroup, int32_t inCount) {
+  ImporterInstanceRef instance = GetInstance(inStreamGroup);
+  if (!instance) return -1;
+  return instance->SetFileCount(inCount);
+}
+
+ZNK::Result Importer::AddRawFrameToCache(VF::VideoFrameMemoryRef inFrame, int32_t inKey) {
+  Pilvart::UTF16String label;
+  if (ImporterInstanceRef first = GetInstance(0)) first->GetInstanceString(label);
+  label += u" raw data with the key " + Pilvart::UTF8to16(std::to_string(inKey));
+  mRawFrames.Add(inKey, std::move(inFrame), std::move(label));
+  return kMLResult_Success;
+}
+
+ZNK::Result Importer::GetRawFrameFromCache(VF::VideoFrameMemoryRef& outFrame, int32_t inKey) {
+  VF::VideoFrameMemoryRef frame = mRawFrames.Find(inKey);
+  if (!frame) return kMLResult_FrameNotCached;
+  outFrame = std::move(frame);
+  return kMLResult_Success;
+}
+
+void Importer::ClearRawFrameCache() { mRawFrames.Clear(); }
+
 }  // namespace ML

@@ -15,6 +15,7 @@
 #include "Importer/AudioImporterStream.h"
 #include "Importer/IImporterInstance.h"
 #include "Importer/IImporterPrivate.h"
+#include "Importer/ImporterRawFrameCache.h"
 #include "Importer/MediaDate.h"
 #include "Importer/ResultCodes.h"
 #include "Importer/SDKFileInfoRecord.h"
@@ -119,6 +120,24 @@ class Importer : public BE::IMediaInfo,
   // Background indexing of one stream for a plug-in that asked for it; runs on the
   // deferred-media-processing queue. The base indexes nothing.
   virtual void RunDeferredIndexing(int32_t inStreamIndex);
+
+  // Frames a plug-in pushes into the host's caches (through the RPix cache suite) and
+  // fetches again. Frames go to the stream group's video stream; raw frames to the
+  // importer's raw-frame cache. Neither takes the importer lock.
+  // kMLResult_FrameNotCached for a group out of range or without video.
+  ZNK::Result AddFrameToCache(MF::VideoFrameRef inFrame, uint32_t inStreamGroup,
+                              int32_t inFrameNumber, const MF::BinaryData& inPrivateData);
+  ZNK::Result GetFrameFromCache(MF::VideoFrameRef& outFrame, uint32_t inStreamGroup,
+                                int32_t inFrameNumber, std::vector<BE::FrameFormat> inFormats,
+                                const MF::BinaryData& inPrivateData);
+  // -1 for an instance index out of range, else the instance's SetFileCount.
+  int32_t SetStreamFileCount(int32_t inStreamGroup, int32_t inCount);
+  // kMLResult_Success, also when the key is cached already (the first frame stays).
+  ZNK::Result AddRawFrameToCache(VF::VideoFrameMemoryRef inFrame, int32_t inKey);
+  // kMLResult_FrameNotCached when the key is not cached; outFrame is then untouched.
+  ZNK::Result GetRawFrameFromCache(VF::VideoFrameMemoryRef& outFrame, int32_t inKey);
+  void ClearRawFrameCache();
+  ImporterRawFrameCache& GetRawFrameCache() { return mRawFrames; }
 
   // Translations between plug-in error numbers and result codes (exported as free functions
   // in Importer/ResultCodes.h for host applications).
@@ -252,6 +271,10 @@ class Importer : public BE::IMediaInfo,
   std::vector<StreamGroup> mStreamGroups;
   std::vector<AudioImporterStreamRef> mAudioStreams;
   std::vector<VideoImporterStreamRef> mVideoStreams;
+  ImporterRawFrameCache mRawFrames;
+
+  // The video stream of a stream group, or null.
+  VideoImporterStreamRef GetGroupVideoStream(uint32_t inStreamGroup);
   mutable std::mutex mStreamsLock;
   int32_t mCallbackInstanceID = 0;
   bool mMetaDataCapable = true;

@@ -8,6 +8,7 @@
 #include "SDK/ImporterEntry.h"
 #include "SDK/ImporterMediaTypes.h"
 #include "SDK/ImporterPixelFormats.h"
+#include "SDK/ImporterVideo.h"
 #include "ZNK/CriticalSection.h"
 #include "ZNK/Exception.h"
 
@@ -21,7 +22,9 @@ constexpr int kMaxPixelFormats = 1024;
 }  // namespace
 
 ZNK::InterfaceRef<VideoImporterStream> VideoImporterStream::Create() {
-  return ZNK::MakeObject<VideoImporterStream>();
+  auto stream = ZNK::MakeObject<VideoImporterStream>();
+  stream->mFrameCache = ZNK::MakeObject<VideoSourceFrameCache>();
+  return stream;
 }
 
 void VideoImporterStream::Initialize(
@@ -147,7 +150,9 @@ void VideoImporterStream::BuildPixelFormats(const MF::BinaryData& inPrivateData)
         reinterpret_cast<void*>(index), &request, ZNK::Guid(), 0);
     const auto format = static_cast<uint32_t>(request.pixelFormat);
     if (answer != 0 || format == kImporterBadPixelFormat) break;
-    mPixelFormats.push_back(VF::SDKToBEPixelFormat(format));
+    // A format the host has no name for cannot be asked for; skip it.
+    const MF::PixelFormat known = VF::SDKToBEPixelFormat(format);
+    if (known != VF::kPixelFormat_Invalid) mPixelFormats.push_back(known);
   }
   if (mPixelFormats.empty()) mPixelFormats.push_back(VF::kPixelFormat_BGRA_4444_8u);
 
@@ -184,6 +189,87 @@ VideoImporterStream::FrameRect VideoImporterStream::GetPreferredFrameRect(MF::Pi
   PLV_OUTPUT_CONTRACT(iter != mPreferredFrameRects.end());
   PLV_OUTPUT_CONTRACT(inIndex < iter->second.size());
   return iter->second[inIndex];
+}
+
+void VideoImporterStream::GetNonCustomPixelFormats(std::vector<MF::PixelFormat>& outFormats) const {
+  for (const MF::PixelFormat format : mPixelFormats)
+    if (!VF::IsCustomBEPixelFormat(format)) outFormats.push_back(format);
+}
+
+void VideoImporterStream::GetNonStandardPixelFormats(
+    std::vector<MF::PixelFormat>& outFormats) const {
+  for (const MF::PixelFormat format : mPixelFormats)
+    if (!VF::IsStandardBEPixelFormat(format)) outFormats.push_back(format);
+}
+
+bool VideoImporterStream::CanDoContinuousTime() const {
+  ZNK::InterfaceRef<IImporterModulePrivate> module;
+  mInstance->GetModule(module);
+  return module->CanDoContinuousTime();
+}
+
+bool VideoImporterStream::HostDeinterlaces() const {
+  ZNK::InterfaceRef<IImporterModulePrivate> module;
+  mInstance->GetModule(module);
+  return !module->IsNoFile() && mMediaKind == MF::kMediaKind_Ordinary &&
+         !module->CanDoContinuousTime() && mFrameRect.Width() >= 640 && mFrameRect.Height() >= 480;
+}
+
+ZNK::Result VideoImporterStream::GetRollCrawlInfo(const MF::BinaryData& inPrivateData,
+                                                  bool& outFlag0, bool& outFlag3, bool& outFlag1,
+                                                  bool& outFlag2, int32_t& outValue0,
+                                                  int32_t& outValue1, int32_t& outValue2,
+                                                  int32_t& outValue3, int32_t& outValue4) {
+  if (!mRollCrawl) return kMLResult_ImporterGeneralError;
+  ZNK::InterfaceRef<IImporterModulePrivate> module;
+  mInstance->GetModule(module);
+  if (!module) throw ZNK::NullInterfaceException();
+  ImporterRollCrawlInfoRequest request = {};
+  request.privateData = mInstance->GetPrivateData();
+  request.settings = inPrivateData.IsEmpty() ? nullptr : inPrivateData.Data();
+  const int32_t answer = module->CallInstanceSelector(
+      mInstance->GetImporterProcessHandle(), &inPrivateData, kImporterSelectorGetRollCrawlInfo,
+      &request, nullptr, ZNK::Guid(), 0);
+  if (answer != 0) return kMLResult_ImporterGeneralError;
+  outFlag0 = (request.flags & 0x1) != 0;
+  outFlag3 = (request.flags & 0x8) != 0;
+  outFlag1 = (request.flags & 0x2) != 0;
+  outFlag2 = (request.flags & 0x4) != 0;
+  outValue0 = request.values[0];
+  outValue1 = request.values[1];
+  outValue2 = request.values[2];
+  outValue3 = request.values[3];
+  outValue4 = request.values[4];
+  return kMLResult_Success;
+}
+
+ZNK::Result VideoImporterStream::GetRollCrawlPage(const MF::BinaryData& inPrivateData,
+                                                  MF::VideoFrameRef& ioFrame, int32_t inPage) {
+  auto layout = ZNK::InterfaceRef<VF::IVideoFrameLayout>::Query(ioFrame.Get());
+  auto buffer = ZNK::InterfaceRef<VF::IVideoFrameBuffer>::Query(ioFrame.Get());
+  if (!layout || !buffer) throw ZNK::NullInterfaceException();
+  ZNK::InterfaceRef<IImporterModulePrivate> module;
+  mInstance->GetModule(module);
+  if (!module) throw ZNK::NullInterfaceException();
+  // The plug-in writes rows of the width it is told: the buffer must hold them.
+  const ZNK::CRect bounds = ioFrame->GetBounds();
+  const int64_t rowBytes = layout->GetRowBytes();
+  if (bounds.Width() <= 0 || bounds.Height() <= 0 || !buffer->GetPixels() ||
+      rowBytes < int64_t(bounds.Width()) * layout->GetBytesPerPixel() || rowBytes > INT32_MAX)
+    return kMLResult_Failed;
+  ImporterRollCrawlPageRequest request = {};
+  request.privateData = mInstance->GetPrivateData();
+  request.settings = inPrivateData.IsEmpty() ? nullptr : inPrivateData.Data();
+  request.page = inPage;
+  request.width = bounds.Width();
+  request.height = bounds.Height();
+  request.rowBytes = int32_t(rowBytes);
+  request.pixels = buffer->GetPixels();
+  request.pixelFormat = int32_t(VF::BEToSDKPixelFormat(ioFrame->GetPixelFormat()));
+  const int32_t answer = module->CallInstanceSelector(
+      mInstance->GetImporterProcessHandle(), &inPrivateData, kImporterSelectorGetRollCrawlPage,
+      &request, nullptr, ZNK::Guid(), 0);
+  return answer != 0 ? kMLResult_ImporterGeneralError : kMLResult_Success;
 }
 
 ZNK::Result VideoImporterStream::QueryInterface(const ZNK::Guid& inIID, void** outInterface) {

@@ -3,15 +3,20 @@
 // says of the video (frame size, rate, duration, fields, alpha, pixel aspect ratio,
 // pulldown, start offset) and the pixel formats and frame sizes the plug-in offers.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <vector>
 
+#include "BE/FrameFormat.h"
 #include "Importer/IImporterInstance.h"
+#include "Importer/IMediaInfoFactory.h"
 #include "Importer/SDKFileInfoRecord.h"
+#include "Importer/VideoSourceFrameCache.h"
 #include "MF/BinaryData.h"
 #include "MF/ISource.h"
 #include "MF/PixelAspectRatio.h"
+#include "VF/IVideoFrame.h"
 #include "VF/PixelFormatMaps.h"
 #include "ZNK/FrameRate.h"
 #include "ZNK/Object.h"
@@ -28,6 +33,10 @@ class VideoImporterStream final : public ZNK::Object<MF::ISource> {
 
   using FrameRect = ZNK::ParamRect<ZNK::CRect>;
 
+  using FormatList = std::vector<BE::FrameFormat>;
+  using Matrix = std::array<float, 9>;
+
+  // Creates the stream with its frame cache.
   static ZNK::InterfaceRef<VideoImporterStream> Create();
 
   // Reads the record and asks the plug-in for its pixel formats and preferred frame sizes
@@ -77,9 +86,111 @@ class VideoImporterStream final : public ZNK::Object<MF::ISource> {
   const ZNK::Guid& GetStreamGuid() const { return mStreamGuid; }
   int32_t GetInstanceIndex() const { return mInstanceIndex; }
   const ImporterInstanceRef& GetInstance() const { return mInstance; }
+  const VideoSourceFrameCacheRef& GetFrameCache() const { return mFrameCache; }
+
+  // Appends, in list order, the formats that are not custom (not standard).
+  void GetNonCustomPixelFormats(std::vector<MF::PixelFormat>& outFormats) const;
+  void GetNonStandardPixelFormats(std::vector<MF::PixelFormat>& outFormats) const;
+  bool CanDoContinuousTime() const;
+  // Whether the host rather than the plug-in removes interlacing: a file module that
+  // cannot render continuous time, ordinary media, frames of at least 640 x 480.
+  bool HostDeinterlaces() const;
+
+  // Selector 32. The flags' bits 0, 3, 1, 2 and the five values, in this order.
+  // kMLResult_ImporterGeneralError for a stream without roll/crawl or a plug-in failure.
+  ZNK::Result GetRollCrawlInfo(const MF::BinaryData& inPrivateData, bool& outFlag0, bool& outFlag3,
+                               bool& outFlag1, bool& outFlag2, int32_t& outValue0,
+                               int32_t& outValue1, int32_t& outValue2, int32_t& outValue3,
+                               int32_t& outValue4);
+  // Selector 33: the plug-in draws the page into the frame's pixels.
+  // ZNK::NullInterfaceException for a frame without pixels.
+  ZNK::Result GetRollCrawlPage(const MF::BinaryData& inPrivateData, MF::VideoFrameRef& ioFrame,
+                               int32_t inPage);
+
+  // The time a frame request means: a single still is always at zero, other times stay
+  // within [0, the last frame].
+  ZNK::Time ClampTime(const ZNK::Time& inTime) const;
+
+  // A frame of the time in one of the formats ('badf' any format, an empty rectangle any
+  // size): from the cache, the asynchronous importer or selector 47, corrected for alpha,
+  // fields and pixel aspect ratio. kMLResult_Success in a requested format; the plug-in's
+  // non-negative answer for a frame in none of them; kMLResult_ImporterUnsupported when the
+  // stream cannot read frames; kMLResult_ImporterGeneralError for an asynchronous frame in
+  // no acceptable format, or a plug-in that answers success without a usable frame;
+  // kMLResult_ImporterFrameCacheMiss for a still sequence with no file at or before the
+  // frame. A below-normal calling thread runs at normal priority meanwhile.
+  ZNK::Result GetFrame(const ZNK::Time& inTime, const FormatList& inFormats, int32_t inQuality,
+                       int32_t inFieldType, const MF::BinaryData& inPrivateData,
+                       bool inSkipSyncRead, MF::VideoFrameRef& outFrame);
+  // Renders the time into the caller's frame (selector 5 unless a frame can be read),
+  // with pulldown, field rendering, host deinterlacing and the alpha options. Holds the
+  // instance's lock throughout. kMLResult_Failed for a destination without pixels, or one
+  // whose buffer a render request cannot describe; kMLResult_OutOfMemory when a buffer
+  // handle cannot be made; kMLResult_ImporterGeneralError for times past the request's
+  // 32-bit range.
+  ZNK::Result RenderFrame(const ZNK::Time& inTime, const MF::BinaryData& inPrivateData,
+                          const ZNK::Time& inInTime, const ZNK::Time& inOutTime,
+                          MF::VideoFrameRef inDestination, int32_t inQuality, bool inDeinterlace,
+                          bool inOpaqueAlpha, bool inInvertAlpha, bool inPulldown, double inSpeed);
+  ZNK::Result RenderFrameTransformed(const ZNK::Time& inTime, const MF::BinaryData& inPrivateData,
+                                     const ZNK::Time& inInTime, const ZNK::Time& inOutTime,
+                                     MF::VideoFrameRef inDestination, int32_t inQuality,
+                                     bool inDeinterlace, bool inOpaqueAlpha, bool inInvertAlpha,
+                                     bool inPulldown, double inSpeed, const Matrix& inMatrix,
+                                     const ZNK::CRect& inRect);
+  // Reads or renders the frame and caches it; failures are dropped.
+  void PrefetchFrame(const ZNK::Time& inTime, const MF::BinaryData& inPrivateData,
+                     const BE::FrameFormat& inFormat, int32_t inQuality, int32_t inFieldType);
+
+  // Asynchronous requests; contract: SupportsAsyncIO. The two values are not used.
+  ZNK::Result RequestFrameAsync(const ZNK::Time& inTime, const FormatList& inFormats,
+                                int32_t inValue1, int32_t inValue2,
+                                const MF::BinaryData& inPrivateData);
+  ZNK::Result CancelFrameRequestAsync(const ZNK::Time& inTime, const FormatList& inFormats,
+                                      int32_t inValue1, int32_t inValue2,
+                                      const MF::BinaryData& inPrivateData);
+  ZNK::Guid GetFrameRequestOperationGuid(const ZNK::Time& inTime, const FormatList& inFormats,
+                                         int32_t inValue1, int32_t inValue2,
+                                         const MF::BinaryData& inData);
+
+  // Frames a plug-in pushes: corrected once (then marked) and cached. kMLResult_Success.
+  ZNK::Result AddFrameToCache(MF::VideoFrameRef inFrame, uint32_t inFrameNumber,
+                              const MF::BinaryData& inPrivateData);
+  // kMLResult_Success with the frame, or kMLResult_ImporterFrameCacheMiss.
+  ZNK::Result GetFrameFromCache(MF::VideoFrameRef& outFrame, uint32_t inFrameNumber,
+                                FormatList inFormats, const MF::BinaryData& inPrivateData);
+
+  // Where the files of a numbered still sequence after the first are opened: the importer
+  // factory, unless a test puts another in. Answers the previous one.
+  static ZNK::InterfaceRef<IMediaInfoFactory> SetStillFactoryForTesting(
+      ZNK::InterfaceRef<IMediaInfoFactory> inFactory);
 
  private:
   void BuildPixelFormats(const MF::BinaryData& inPrivateData);
+
+  struct RenderOptions;
+  ZNK::Result RenderPulldown(const RenderOptions& inOptions);
+  ZNK::Result RenderCore(const RenderOptions& inOptions, const ZNK::Time& inTime,
+                         const MF::VideoFrameRef& inTarget);
+  ZNK::Result RenderStillOfSequence(const RenderOptions& inOptions, const ZNK::Time& inTime,
+                                    const MF::VideoFrameRef& inTarget);
+  ZNK::Result ReadNumberedStill(const ZNK::Time& inTime, const FormatList& inFormats,
+                                int32_t inFieldType, const MF::BinaryData& inPrivateData,
+                                bool inSkipSyncRead, MF::VideoFrameRef& outFrame);
+  ZNK::Result OpenStillStream(int64_t inFile, ZNK::InterfaceRef<VideoImporterStream>& outStream);
+  ZNK::Result ReadSourceVideo(const ZNK::Time& inTime, const FormatList& inFormats,
+                              const MF::BinaryData& inPrivateData, MF::VideoFrameRef& outFrame);
+  ZNK::Result ReadAsync(const ZNK::Time& inTime, const FormatList& inFormats,
+                        const MF::BinaryData& inPrivateData, MF::VideoFrameRef& outFrame);
+  ZNK::Result CallAsyncFrameRequest(int32_t inCode, const ZNK::Time& inTime,
+                                    const FormatList& inFormats,
+                                    const MF::BinaryData& inPrivateData);
+  void FixAlpha(MF::VideoFrameRef& ioFrame, bool inInPlace);
+  void FixAlphaBounds(MF::VideoFrameRef& ioFrame, bool inInPlace);
+  void FixFieldType(MF::VideoFrameRef& ioFrame);
+  void FixPixelAspectRatio(MF::VideoFrameRef& ioFrame);
+  void ApplyDeliveredFrameFixes(MF::VideoFrameRef& ioFrame);
+  int64_t DurationFrames() const;
 
   ImporterInstanceRef mInstance;
   ZNK::FrameRate mCreationVideoRate;
@@ -114,6 +225,7 @@ class VideoImporterStream final : public ZNK::Object<MF::ISource> {
   ZNK::Guid mStreamGuid;
   int32_t mInstanceIndex = 0;
   std::map<MF::PixelFormat, std::vector<FrameRect>> mPreferredFrameRects;
+  VideoSourceFrameCacheRef mFrameCache;
 };
 
 using VideoImporterStreamRef = ZNK::InterfaceRef<VideoImporterStream>;

@@ -114,7 +114,8 @@ TEST(PluginFiles, BrokenPluginsHaveExactlyTheirDefect) {
 TEST(PluginFiles, LibrariesExportOnlyTheirEntryAndLinkOnlyTheMemoryShell) {
   const std::set<std::string> entryOnly = {"xImportEntry"};
   const std::set<std::string> testImporter = {"xImportEntry", "TestImporter_Script",
-                                              "TestImporter_Query", "TestImporter_Reset"};
+                                              "TestImporter_Query", "TestImporter_Reset",
+                                              "TestImporter_Video"};
   const std::map<std::string, std::set<std::string>> expected = {
       {"TestImporter", testImporter},
       {"TestImporterImpt6", testImporter},

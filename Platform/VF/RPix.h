@@ -1,0 +1,40 @@
+#pragma once
+// Frame buffers as plug-ins see them. A plug-in hands a frame to the host as a
+// memory-shell block (ImporterFrameBuffer); the host lends its own frames to a plug-in as
+// an RPix handle over the frame's memory, and as a 16-bit pixel world over that handle.
+// Every handle made here is disposed of by the caller before its call returns.
+
+#include <cstdint>
+
+#include "VF/IVideoFrame.h"
+#include "ZNK/Result.h"
+
+namespace VF {
+
+// A plug-in's frame block as a new host frame (the pixels are copied). Every field is
+// checked against the block's size: kVFResult_BadParameter for a null block (or one the
+// memory shell does not know), sizes outside the limits, row bytes shorter than a row,
+// pixels past the block's end, or a pixel format the host does not know. The block stays
+// the caller's.
+ZNK::Result GetVideoFrameFromRPix(const void* inBlock, MF::VideoFrameRef& outFrame);
+// Frees a plug-in's frame block; null is ignored.
+void rpixDispose(void* inBlock);
+
+using RPixHandle = void*;
+// Null when the frame offers no layout or buffer.
+RPixHandle NewRPixFromVideoFrame(const MF::VideoFrameRef& inFrame, bool inFlag, int32_t inValue);
+void DisposeRPixFromVideoFrame(RPixHandle inHandle);
+uint8_t* rpixGetPixels(RPixHandle inHandle);
+int64_t rpixGetRowbytes(RPixHandle inHandle);
+// Null for a handle this library did not make (or made and disposed of).
+uint8_t* rpixLockPixels(RPixHandle inHandle);
+
+// 0 when no world can be made.
+int16_t pwNew(RPixHandle inHandle);
+RPixHandle pwGetRPix(int16_t inWorld);
+void pwDispose(int16_t inWorld, int32_t inFlags);
+
+// Handles alive now (for leak checks).
+int32_t GetLiveRPixCount();
+
+}  // namespace VF
