@@ -137,7 +137,7 @@ TEST_F(QueueTest, AStartJustAfterAStopIsNotLost) {
   worker.join();
   EXPECT_EQ(a->mCancels, 1);
   EXPECT_EQ(mWork->RunPending(), 1u);
-  EXPECT_EQ(a->mSteps, 3);  // the held step, then the two units of work
+  EXPECT_EQ(a->mSteps, 3);      // the held step, then the two units of work
   EXPECT_EQ(a->mRemaining, 0);  // the work was finished
 }
 
