@@ -336,15 +336,18 @@ Pilvart::UTF16String AudioSourceFileImpl::GetPeakFilePath() {
 }
 
 void AudioSourceFileImpl::StartProcessing() {
-  // A pooled source may be started by a second client while it is being written: the
-  // count of written blocks must then stay.
+  // A pooled source may be started by a second client while it is being written, or when
+  // it is complete: the count of written blocks must then stay.
   const bool underWay = mFinished.load() || mStepEntryCount.load() > 0 ||
                         mQueue->GetCurrentSource().Get() == static_cast<AudioSourceImpl*>(this);
   if (!underWay) {
     mProcessedBlocks.store(0);
     SetProcessedTime(ZNK::kTime_Zero);
   }
+  const ZNK::Time peaks = GetPeakTime();
   AudioSourceImpl::StartProcessing();
+  // Nor do the peaks already written go.
+  if (underWay) SetPeakTime(peaks);
 }
 
 void AudioSourceFileImpl::AdvanceProcessedBlocks() {

@@ -164,9 +164,11 @@ TEST_F(FileSourceTest, AFinishedPairIsFoundAgainByPathAndByLookup) {
     EXPECT_EQ(b.GetChannel(1)[1], RampSample(1, kBlock + 1));
     EXPECT_EQ(s->mFallbacks, 0);
     // Starting a finished source keeps what is written.
+    const ZNK::Time peaks = s->GetPeakTime();
     s->StartProcessing();
     s->StopProcessing();
     EXPECT_EQ(s->GetProcessedBlocks(), 2);
+    EXPECT_EQ(s->GetPeakTime(), peaks);
   }
 }
 
@@ -416,6 +418,7 @@ TEST_F(FileSourceTest, AStartWhileWritingKeepsTheWrittenBlocks) {
   s->mOnStep = [&] { s->StartProcessing(); };  // a second client, mid-step
   EXPECT_EQ(s->Step(false, {}), 1);
   EXPECT_EQ(s->GetProcessedBlocks(), 2);
+  EXPECT_EQ(s->GetPeakTime(), ZNK::Time(2 * kBlock, ZNK::kFrameRate_Audio48000));
   s->mOnStep = nullptr;
   s->StopProcessing();
   ASSERT_EQ(s->ProcessSynchronously(nullptr, {}), 0);
