@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+#include "AR/AudioBuffer.h"
+#include "AR/AudioWaveformQueue.h"
+
+namespace {
+
+AR::AudioBuffer Counting(uint32_t inChannels, uint32_t inFrames, float inBase) {
+  AR::AudioBuffer b = AR::AudioBuffer::Zeroed(inChannels, inFrames);
+  for (uint32_t c = 0; c < inChannels; ++c)
+    for (uint32_t f = 0; f < inFrames; ++f) b.GetChannel(c)[f] = inBase + float(c * 100 + f);
+  return b;
+}
+
+TEST(AudioSubBuffer, CopiesWithinBothBuffersAndSilencesTheRest) {
+  struct Case {
+    const char* mName;
+    uint32_t mWindowChannels, mSourceChannels, mStart, mSourceFrame, mFrames;
+  };
+  const Case cases[] = {
+      {"same shape", 2, 2, 0, 0, 4},
+      {"window past the source's channels", 3, 2, 1, 2, 3},
+      {"source past the window's channels", 1, 3, 0, 0, 4},
+      {"more frames than the window holds", 2, 2, 2, 0, 100},
+      {"source frame past its end", 2, 2, 0, 7, 4},
+  };
+  for (const Case& c : cases) {
+    AR::AudioBuffer target = Counting(3, 6, 1000);  // three channels, whatever the window
+    const AR::AudioBuffer before = target;
+    const AR::AudioBuffer source = Counting(c.mSourceChannels, 8, 0);
+    AR::AudioSubBuffer window;
+    window.Init(c.mWindowChannels);
+    window.Attach(&target, c.mStart);
+    window.CopyFrom(source, c.mSourceFrame, c.mFrames);
+    const uint32_t n = std::min(c.mFrames, 6 - c.mStart);
+    for (uint32_t ch = 0; ch < 3; ++ch)
+      for (uint32_t f = 0; f < 6; ++f) {
+        float want = before.GetChannel(ch)[f];
+        if (f >= c.mStart && f < c.mStart + n) {
+          const uint32_t from = c.mSourceFrame + (f - c.mStart);
+          const bool has = ch < c.mWindowChannels && ch < c.mSourceChannels && from < 8;
+          want = has ? source.GetChannel(ch)[from] : 0.0f;
+        }
+        ASSERT_EQ(target.GetChannel(ch)[f], want) << c.mName << " channel " << ch << " frame " << f;
+      }
+  }
+  AR::AudioBuffer target = Counting(2, 6, 1);
+  AR::AudioSubBuffer window;
+  window.Init(2);
+  window.Attach(&target, 4);
+  window.ZeroRest();
+  EXPECT_EQ(target.GetChannel(1)[3], 104.0f);
+  EXPECT_EQ(target.GetChannel(1)[4], 0.0f);
+  window.Advance(10);
+  EXPECT_EQ(window.GetFrameCount(), 0u);
+}
+
+TEST(AudioWaveformQueue, ClearDropsWaitingJobsAndShutdownRefusesMore) {
+  std::promise<void> entered, release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> ran{0};
+  ASSERT_TRUE(AR::AudioWaveformQueue::QueueJob([&] {
+    entered.set_value();
+    released.wait();
+    ++ran;
+  }));
+  entered.get_future().wait();
+  AR::AudioWaveformQueue::QueueJob([&] { ran += 10; });
+  EXPECT_EQ(AR::AudioWaveformQueue::GetPendingCount(), 1u);
+  AR::AudioWaveformQueue::Clear();
+  EXPECT_EQ(AR::AudioWaveformQueue::GetPendingCount(), 0u);
+  AR::AudioWaveformQueue::QueueJob([&] { ran += 100; });
+  release.set_value();
+  AR::AudioWaveformQueue::Shutdown();  // waits for the running job
+  EXPECT_EQ(ran % 10, 1);
+  EXPECT_TRUE(AR::AudioWaveformQueue::IsShutdown());
+  EXPECT_FALSE(AR::AudioWaveformQueue::QueueJob([] {}));
+  EXPECT_EQ(AR::AudioWaveformQueue::CreateAudioWaveformBuffer()->GetPeakLists().size(), 0u);
+}
+
+}  // namespace
