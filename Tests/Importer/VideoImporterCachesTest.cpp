@@ -14,16 +14,17 @@ constexpr MF::PixelFormat kBGRA = VF::kPixelFormat_BGRA_4444_8u;
 
 class RawBlock final : public ZNK::Object<VF::IVideoFrameMemoryAccess> {
  public:
-  explicit RawBlock(uint8_t inByte) : mByte(inByte) {}
+  RawBlock(uint8_t inByte, uint64_t inSize) : mByte(inByte), mSize(inSize) {}
   const uint8_t* GetData() override { return &mByte; }
-  uint64_t GetSize() override { return 1; }
+  uint64_t GetSize() override { return mSize; }
 
  private:
   uint8_t mByte;
+  uint64_t mSize;
 };
 
-VF::VideoFrameMemoryRef Raw(uint8_t inByte) {
-  auto block = ZNK::MakeObject<RawBlock>(inByte);
+VF::VideoFrameMemoryRef Raw(uint8_t inByte, uint64_t inSize = 1) {
+  auto block = ZNK::MakeObject<RawBlock>(inByte, inSize);
   return VF::VideoFrameMemoryRef(static_cast<VF::IVideoFrameMemoryAccess*>(block.Get()));
 }
 
@@ -93,6 +94,38 @@ TEST_F(ImporterCaches, RawFramesKeepTheFirstFrameOfAKeyUntilPurged) {
   mImporter->ClearRawFrameCache();
   EXPECT_EQ(ML::kMLResult_FrameNotCached, mImporter->GetRawFrameFromCache(found, 7));
   EXPECT_EQ(0u, mImporter->GetRawFrameCache().GetEntryCount());
+}
+
+// The media manager's budget drops the least recently used raw frames; a cleared cache
+// leaves nothing on the manager's books.
+TEST_F(ImporterCaches, RawFramesAreKeptWithinTheMediaManagersBudget) {
+  Open();
+  auto manager = MF::GetMediaManager();
+  const uint64_t budget = manager->GetByteBudget();
+  const uint64_t booked = manager->GetBookedBytes();
+  struct RestoreBudget {
+    ZNK::InterfaceRef<MF::IMediaManager> mManager;
+    uint64_t mBudget;
+    ~RestoreBudget() { mManager->SetByteBudget(mBudget); }
+  } restore{manager, budget};
+  constexpr uint64_t kBlock = 1 << 20;
+  manager->SetByteBudget(booked + 3 * kBlock);
+
+  for (int32_t key = 0; key < 3; ++key)
+    ASSERT_EQ(ML::kMLResult_Success, mImporter->AddRawFrameToCache(Raw(1, kBlock), key));
+  EXPECT_EQ(booked + 3 * kBlock, manager->GetBookedBytes());
+  VF::VideoFrameMemoryRef found;
+  ASSERT_EQ(ML::kMLResult_Success, mImporter->GetRawFrameFromCache(found, 0));  // 1 is oldest now
+  found = nullptr;
+  ASSERT_EQ(ML::kMLResult_Success, mImporter->AddRawFrameToCache(Raw(2, kBlock), 3));
+
+  EXPECT_EQ(ML::kMLResult_FrameNotCached, mImporter->GetRawFrameFromCache(found, 1));
+  for (int32_t key : {0, 2, 3})
+    EXPECT_EQ(ML::kMLResult_Success, mImporter->GetRawFrameFromCache(found, key)) << key;
+  EXPECT_EQ(booked + 3 * kBlock, manager->GetBookedBytes());
+
+  mImporter->ClearRawFrameCache();
+  EXPECT_EQ(booked, manager->GetBookedBytes());
 }
 
 TEST_F(ImporterCaches, FileCountsGoToTheGroupsInstance) {
