@@ -32,7 +32,7 @@ TEST(PluginFolders, TheSettingGivesAbsoluteFoldersOnlyAndTheDefaultsStartWithThe
   unsetenv("OSTRAVIN_PLUGIN_PATH");
   auto defaults = PluginDiscovery::GetPluginFolders();
   ASSERT_EQ(2u, defaults.size());
-  EXPECT_EQ(U16(OstravinTest::PluginDir()), defaults[0]);
+  EXPECT_EQ(U16(OstravinTest::ImporterPluginDir()), defaults[0]);
   EXPECT_NE(std::u16string::npos, defaults[1].find(u"lib/ostravin/plugins"));
 }
 
