@@ -104,7 +104,14 @@ TEST_F(OstravinPlugins, BrokenPluginsAreReportedAndTheOthersListed) {
   EXPECT_NE(std::string::npos,
             run.output.find("3 found, 0 from the registry cache, 1 loaded, 2 failed"))
       << run.output;
-  EXPECT_NE(std::string::npos, run.output.find("described: failed (ML::PluginEntry failed!)"));
+  EXPECT_NE(std::string::npos, run.output.find("described: failed (the manifest " +
+                                               (mFolder / "BrokenManifest.plugin").string() +
+                                               " is malformed: line 3: not \"key = value\")"))
+      << run.output;
+  EXPECT_NE(std::string::npos,
+            run.output.find("described: failed (no manifest: " +
+                            (mFolder / "BrokenNoManifest.plugin").string() + " is missing)"));
+  EXPECT_EQ(std::string::npos, run.output.find("ML::PluginEntry failed!"));
 }
 
 }  // namespace
