@@ -3,19 +3,29 @@
 
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+
+#include "Support/TestEnvironment.h"
 
 namespace OstravinTest {
 
 struct ToolRun {
   int status = -1;
-  std::string output;  // standard output and standard error
+  std::string output;  // standard output, then standard error
+  std::string errors;  // standard error alone
 };
 
+// inArguments go through the shell as they stand.
 inline ToolRun Ostravin(const std::string& inArguments) {
+  static std::atomic<int> sRun{0};
+  const auto errorFile = ScratchDir() / ("ostravin-stderr-" + std::to_string(sRun++) + ".txt");
   ToolRun run;
-  std::string command = std::string(OSTRAVIN_BINARY_DIR) + "/bin/ostravin " + inArguments + " 2>&1";
+  std::string command = std::string(OSTRAVIN_BINARY_DIR) + "/bin/ostravin " + inArguments + " 2>'" +
+                        errorFile.string() + "'";
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];
     size_t got;
@@ -23,6 +33,11 @@ inline ToolRun Ostravin(const std::string& inArguments) {
     int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  std::ifstream errors(errorFile);
+  std::stringstream text;
+  text << errors.rdbuf();
+  run.errors = text.str();
+  run.output += run.errors;
   return run;
 }
 

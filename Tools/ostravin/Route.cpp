@@ -1,15 +1,16 @@
 #include "Route.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "Importer/ImporterFactory.h"
-#include "ImporterPlugins.h"
 #include "ZNK/PathUtils.h"
 
 namespace OstravinTool {
 namespace {
-
-std::string UTF8(const Pilvart::UTF16String& inText) { return Pilvart::UTF16to8(inText); }
 
 // Prints the candidates of one file; false when there are none.
 bool PrintRoute(ML::ImporterFactory& inFactory, const std::string& inArgument) {
@@ -39,19 +40,51 @@ bool PrintRoute(ML::ImporterFactory& inFactory, const std::string& inArgument) {
   return true;
 }
 
-}  // namespace
+// False, after saying why on stderr, for a path that names no file.
+bool IsFile(const std::string& inArgument) {
+  struct stat st;
+  const char* reason = nullptr;
+  if (::stat(inArgument.c_str(), &st) != 0)
+    reason = std::strerror(errno);
+  else if (S_ISDIR(st.st_mode))
+    reason = std::strerror(EISDIR);
+  if (!reason) return true;
+  std::fprintf(stderr, "ostravin route: %s: %s\n", inArgument.c_str(), reason);
+  return false;
+}
 
 int Route(const std::vector<std::string>& inArguments) {
-  if (inArguments.empty()) {
-    std::fprintf(stderr, "ostravin route: name at least one file\n");
-    return 2;
+  std::set<std::string> options;
+  std::vector<std::string> files;
+  if (!ParseArguments("route", inArguments, {}, options, files)) return kExitUsage;
+  if (files.empty()) {
+    std::fprintf(stderr,
+                 "ostravin route: name at least one file\nTry 'ostravin route --help' for more "
+                 "information.\n");
+    return kExitUsage;
   }
-  DescribeImporterPlugins(false);
+  DescribePlugins(false);
   ZNK::InterfaceRef<ML::ImporterFactory> factory = ML::ImporterFactory::Create();
   bool allClaimed = true;
-  for (const std::string& argument : inArguments)
-    allClaimed = PrintRoute(*factory, argument) && allClaimed;
-  return allClaimed ? 0 : 1;
+  for (const std::string& file : files) {
+    // Flush first so that what goes to stdout and stderr keeps the files' order.
+    std::fflush(stdout);
+    allClaimed = IsFile(file) && PrintRoute(*factory, file) && allClaimed;
+  }
+  return allClaimed ? kExitSuccess : kExitFailure;
 }
+
+}  // namespace
+
+const Command kRouteCommand = {
+    "route", "[--] FILE...", "the importers that claim each file, in import order",
+    "Shows, for each FILE, the importer plug-ins that claim it in the order an import tries\n"
+    "them (highest priority first), with their match names, the file type each reads it as\n"
+    "and their priorities; or that none does. The plug-ins are described first, from the\n"
+    "registry cache where it is current. Files are not opened.\n"
+    "\n"
+    "Exit status: 0 when every file is claimed; 1 when a file does not exist, is a folder or\n"
+    "is claimed by no importer (the other files are still shown).\n",
+    Route};
 
 }  // namespace OstravinTool
