@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "Support/TestEnvironment.h"
@@ -206,6 +207,36 @@ TEST_F(OstravinPlugins, ARegistryThatCannotBeUsedIsNamedOnceAndThePluginsStillWo
   }
   std::ifstream garbage(dir / "garbage.sqlite3");
   EXPECT_EQ(std::string(4096, 'g'), std::string(std::istreambuf_iterator<char>(garbage), {}));
+}
+
+TEST_F(OstravinPlugins, JSONGivesTheFoldersTheRegistryAndEachPlugin) {
+  fs::copy_file(OstravinTest::PluginDir() / "BrokenNoManifest.so", mFolder / "BrokenNoManifest.so");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ToolRun run = Ostravin("plugins --json");
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_EQ("", run.errors);
+    const auto document = nlohmann::json::parse(run.output);
+    EXPECT_EQ(std::vector<std::string>({mFolder.string()}), document.at("folders"));
+    EXPECT_TRUE(document.at("ignored_folders").empty());
+    EXPECT_EQ(std::getenv("OSTRAVIN_REGISTRY"), document.at("registry").at("path"));
+    EXPECT_TRUE(document.at("registry").at("usable"));
+    const auto& plugins = document.at("plugins");
+    ASSERT_EQ(2u, plugins.size());
+    EXPECT_EQ("failed", plugins[0].at("outcome"));
+    EXPECT_NE(std::string::npos, plugins[0].at("error").get<std::string>().find("no manifest"));
+    EXPECT_FALSE(plugins[0].contains("formats"));
+    const auto& importer = plugins[1];
+    EXPECT_EQ((mFolder / "TestImporter.so").string(), importer.at("path"));
+    EXPECT_EQ(round == 0 ? "loaded" : "from_cache", importer.at("outcome"));
+    EXPECT_TRUE(importer.at("cached"));
+    EXPECT_TRUE(importer.at("error").is_null());
+    EXPECT_EQ(7, importer.at("priority"));
+    ASSERT_EQ(1u, importer.at("formats").size());
+    EXPECT_EQ(1145258561, importer.at("formats")[0].at("file_type"));
+    EXPECT_EQ("*.ABC;*.DE", importer.at("formats")[0].at("filter"));
+    EXPECT_EQ(16, importer.at("formats")[0].at("flags"));
+  }
 }
 
 }  // namespace

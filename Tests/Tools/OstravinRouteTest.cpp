@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "Support/TestEnvironment.h"
 #include "Support/TestImporterClient.h"
@@ -136,8 +137,9 @@ TEST_F(OstravinRoute, OptionsEndAtTwoDashesAndHelpIsAnOption) {
   } cases[] = {
       {"route -dash.abc", 2, "ostravin route: unknown option '-dash.abc'\n"},
       {"route", 2, "ostravin route: name at least one file\n"},
-      {"route" + Files({"other.xyz"}) + " --help", 0, "Usage: ostravin route [--] FILE...\n"},
-      {"route -h", 0, "Usage: ostravin route [--] FILE...\n"},
+      {"route" + Files({"other.xyz"}) + " --help", 0,
+       "Usage: ostravin route [--json] [--] FILE...\n"},
+      {"route -h", 0, "Usage: ostravin route [--json] [--] FILE...\n"},
       {"route -- --help", 1, "ostravin route: --help: No such file or directory\n"},
   };
   for (const auto& c : cases) {
@@ -146,6 +148,30 @@ TEST_F(OstravinRoute, OptionsEndAtTwoDashesAndHelpIsAnOption) {
     EXPECT_EQ(c.mStatus, run.status) << run.output;
     EXPECT_EQ(0u, run.output.find(c.mOutput)) << run.output;
   }
+}
+
+TEST_F(OstravinRoute, JSONGivesEachFileItsImportersOrItsError) {
+  const std::string missing = Media("missing.abc");
+  ToolRun run = Ostravin("route --json" + Files({"Clip.aBc", "song.qqq"}) + " '" + missing + "'");
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("ostravin route: " + missing + ": No such file or directory\n", run.errors);
+  const auto document =
+      nlohmann::json::parse(run.output.substr(0, run.output.size() - run.errors.size()));
+  const auto& files = document.at("files");
+  ASSERT_EQ(3u, files.size());
+  EXPECT_EQ(Media("Clip.aBc"), files[0].at("path"));
+  EXPECT_TRUE(files[0].at("error").is_null());
+  const auto& importers = files[0].at("importers");
+  ASSERT_EQ(3u, importers.size());
+  EXPECT_EQ("TestImporterImpt6", importers[0].at("match_name"));
+  EXPECT_EQ(9, importers[0].at("priority"));
+  EXPECT_EQ(1145258561, importers[0].at("file_type"));
+  EXPECT_EQ("ABCD", importers[0].at("file_type_chars"));
+  EXPECT_EQ("TestImporterImpt8", importers[1].at("match_name"));
+  EXPECT_EQ("TestImporter", importers[2].at("match_name"));
+  EXPECT_TRUE(files[1].at("importers").empty());
+  EXPECT_EQ(missing, files[2].at("argument"));
+  EXPECT_EQ("No such file or directory", files[2].at("error"));
 }
 
 }  // namespace

@@ -55,16 +55,18 @@ ML::ImporterPluginReport DescribePlugins(bool inRescan) {
   return report;
 }
 
-std::string FileTypeText(int32_t inFileType) {
+std::string FileTypeChars(int32_t inFileType) {
   std::string chars;
   for (int shift = 0; shift < 32; shift += 8) {
     char c = char(uint32_t(inFileType) >> shift & 0xff);
-    if (c < 0x20 || c > 0x7e) {
-      chars.clear();
-      break;
-    }
+    if (c < 0x20 || c > 0x7e) return {};
     chars += c;
   }
+  return chars;
+}
+
+std::string FileTypeText(int32_t inFileType) {
+  std::string chars = FileTypeChars(inFileType);
   std::string text = chars.empty() ? "" : "'" + chars + "' ";
   return text + "(" + std::to_string(inFileType) + ")";
 }

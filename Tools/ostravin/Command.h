@@ -39,8 +39,10 @@ ML::ImporterPluginReport GetSettings();
 // The same after the plug-ins were described (all of them loaded with inRescan).
 ML::ImporterPluginReport DescribePlugins(bool inRescan);
 
-// "'TEST' (1414743380)": the four characters of the code in memory order when they are
-// printable, then the number.
+// "TEST": the four characters of the code in memory order, or empty when one is not
+// printable.
+std::string FileTypeChars(int32_t inFileType);
+// "'TEST' (1414743380)": the characters when they are printable, then the number.
 std::string FileTypeText(int32_t inFileType);
 
 std::string UTF8(const Pilvart::UTF16String& inText);
