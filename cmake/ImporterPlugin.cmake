@@ -73,6 +73,9 @@ function(add_importer_plugin NAME)
   set(_folder ${OSTRAVIN_PLUGIN_OUTPUT_DIR})
   if(ARG_TEST_PLUGIN)
     set(_folder ${OSTRAVIN_TEST_PLUGIN_OUTPUT_DIR})
+    # A build tree from before test plug-ins had their own folder keeps copies among the
+    # real importers, where the main job would list them.
+    file(REMOVE ${OSTRAVIN_PLUGIN_OUTPUT_DIR}/${NAME}.so ${OSTRAVIN_PLUGIN_OUTPUT_DIR}/${NAME}.plugin)
   endif()
   add_library(${NAME} MODULE ${ARG_SOURCES})
   set_target_properties(${NAME} PROPERTIES
