@@ -34,8 +34,8 @@ void PrepareProcessEnvironment() {
   setenv("XDG_CONFIG_HOME", (Scratch() / "config").c_str(), 1);
   setenv("XDG_CACHE_HOME", (Scratch() / "cache").c_str(), 1);
   // Only tests see the test plug-ins; the host's default finds the real importers alone.
-  setenv("OSTRAVIN_PLUGIN_PATH", (PluginDir().string() + ":" + ImporterPluginDir().string()).c_str(),
-         1);
+  setenv("OSTRAVIN_PLUGIN_PATH",
+         (PluginDir().string() + ":" + ImporterPluginDir().string()).c_str(), 1);
 }
 
 const std::filesystem::path& ScratchDir() { return Scratch(); }
