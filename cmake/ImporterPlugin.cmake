@@ -1,5 +1,5 @@
 # Importer plug-ins: a module library NAME.so plus its manifest NAME.plugin, both in
-# ${OSTRAVIN_PLUGIN_OUTPUT_DIR}.
+# ${OSTRAVIN_PLUGIN_OUTPUT_DIR}, or for TEST_PLUGIN in ${OSTRAVIN_TEST_PLUGIN_OUTPUT_DIR}.
 #
 # add_importer_plugin(<name>
 #   SOURCES <file>...                 sources (or $<TARGET_OBJECTS:...>)
@@ -18,9 +18,11 @@
 #                                     control functions of test plug-ins
 #   [LINK_LIBRARIES <lib>...]         outside libraries the plug-in needs
 #   [NO_MANIFEST]                     write no manifest (and remove a stale one)
-#   [MANIFEST_TEXT <text>])           write this text as the manifest, as it stands
+#   [MANIFEST_TEXT <text>]            write this text as the manifest, as it stands
+#   [TEST_PLUGIN])                    a plug-in for the tests: built into the test plug-in
+#                                     folder, which the host never searches by default
 #
-# The library links the memory shell and nothing else of the host, sees the SDK headers,
+# The library links the memory shell and nothing else of the host, sees only the SDK headers,
 # and exports the entry point and EXPORTS only (a version script hides the rest, template
 # instantiations included). The target joins ostravin_plugins.
 
@@ -58,7 +60,7 @@ function(_importer_plugin_type_bytes OUT TYPE)
 endfunction()
 
 function(add_importer_plugin NAME)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "NO_MANIFEST"
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "NO_MANIFEST;TEST_PLUGIN"
     "IMPORTER_TYPE;TITLE;MATCH_NAME;VERSION;CATEGORY;ENTRY;IMPT_FORM;MANIFEST_TEXT"
     "SOURCES;RESOURCES;LINK_LIBRARIES;EXPORTS")
   if(ARG_UNPARSED_ARGUMENTS)
@@ -68,16 +70,23 @@ function(add_importer_plugin NAME)
     message(FATAL_ERROR "add_importer_plugin(${NAME}): SOURCES is required")
   endif()
 
+  set(_folder ${OSTRAVIN_PLUGIN_OUTPUT_DIR})
+  if(ARG_TEST_PLUGIN)
+    set(_folder ${OSTRAVIN_TEST_PLUGIN_OUTPUT_DIR})
+    # A build tree from before test plug-ins had their own folder keeps copies among the
+    # real importers, where the main job would list them.
+    file(REMOVE ${OSTRAVIN_PLUGIN_OUTPUT_DIR}/${NAME}.so ${OSTRAVIN_PLUGIN_OUTPUT_DIR}/${NAME}.plugin)
+  endif()
   add_library(${NAME} MODULE ${ARG_SOURCES})
   set_target_properties(${NAME} PROPERTIES
     PREFIX ""
-    LIBRARY_OUTPUT_DIRECTORY ${OSTRAVIN_PLUGIN_OUTPUT_DIR}
+    LIBRARY_OUTPUT_DIRECTORY ${_folder}
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
-  target_include_directories(${NAME} PRIVATE ${CMAKE_SOURCE_DIR})
-  # Link the memory shell without taking its include folders: plug-ins see only SDK/.
-  target_link_libraries(${NAME} PRIVATE $<LINK_ONLY:OstravinMemoryShell> ${ARG_LINK_LIBRARIES})
+  # The memory shell is linked, not included: plug-ins see only SDK/.
+  target_link_libraries(${NAME} PRIVATE OstravinSDK $<LINK_ONLY:OstravinMemoryShell>
+    ${ARG_LINK_LIBRARIES})
   set(_entry xImportEntry)
   if(DEFINED ARG_ENTRY)
     set(_entry ${ARG_ENTRY})
@@ -90,7 +99,7 @@ function(add_importer_plugin NAME)
   set_property(TARGET ${NAME} APPEND PROPERTY LINK_DEPENDS ${_version_script})
   add_dependencies(ostravin_plugins ${NAME})
 
-  set(_manifest ${OSTRAVIN_PLUGIN_OUTPUT_DIR}/${NAME}.plugin)
+  set(_manifest ${_folder}/${NAME}.plugin)
   if(ARG_NO_MANIFEST)
     file(REMOVE ${_manifest})
     return()

@@ -1,5 +1,6 @@
 #include "PluginSupport/PluginDiscovery.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -41,15 +42,23 @@ std::string Describe(const std::exception_ptr& inError) {
   }
 }
 
-// Loads the plug-in through ioModule and writes its cache anew; false when it could not
-// be described.
-bool LoadAndCache(PluginImpl& inPlugin, IPluginModule& ioModule, PluginDescription& ioDescription) {
+std::string ResultText(ZNK::Result inResult) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x", unsigned(inResult));
+  return text;
+}
+
+// Loads the plug-in through ioModule and writes its cache anew in inStore; false when it
+// could not be described.
+bool LoadAndCache(PluginImpl& inPlugin, IPluginModule& ioModule, ZNK::RegistryKey::Store inStore,
+                  PluginDescription& ioDescription) {
   const UTF16String keyPath = PluginCache::GetKeyPath(inPlugin.GetFullPath());
   // Taken before loading: a library replaced meanwhile then fails the check next time.
   auto stamp = PluginCache::GetStamp(inPlugin.GetFullPath(), inPlugin.GetManifestPath());
-  ZNK::RegistryKey::DeleteKey(keyPath);
+  ZNK::RegistryKey::DeleteKey(keyPath, inStore);
   ZNK::RegistryKey key;
-  ZNK::Result result = key.Create(keyPath);
+  ZNK::Result result = key.Create(keyPath, inStore);
+  bool thrown = false;
   if (result >= 0) {
     bool answer = false;
     try {
@@ -57,22 +66,28 @@ bool LoadAndCache(PluginImpl& inPlugin, IPluginModule& ioModule, PluginDescripti
     } catch (...) {
       ioDescription.mError = Describe(std::current_exception());
       result = ZNK::kGenericFailure;
+      thrown = true;
     }
   }
   if (result >= 0 && stamp) result = PluginCache::MarkCurrent(key, inPlugin.GetFullPath(), *stamp);
   ioDescription.mResult = result;
   if (result < 0) {
-    ZNK::RegistryKey::DeleteKey(keyPath);
-    if (ioDescription.mError.empty()) ioDescription.mError = "the description could not be written";
+    ZNK::RegistryKey::DeleteKey(keyPath, inStore);
+    // The defect its files show says more than the loader's exception.
+    if (std::string defect = inPlugin.GetDefect(); !defect.empty())
+      ioDescription.mError = defect;
+    else if (!thrown)
+      ioDescription.mError =
+          "the registry could not keep its description (error " + ResultText(result) + ")";
     return false;
   }
   return true;
 }
 
-bool ReadFromCache(PluginImpl& inPlugin, IPluginModule& ioModule) {
+bool ReadFromCache(PluginImpl& inPlugin, IPluginModule& ioModule, ZNK::RegistryKey::Store inStore) {
   auto stamp = PluginCache::GetStamp(inPlugin.GetFullPath(), inPlugin.GetManifestPath());
   ZNK::RegistryKey key;
-  if (!stamp || key.Open(PluginCache::GetKeyPath(inPlugin.GetFullPath())) < 0 ||
+  if (!stamp || key.Open(PluginCache::GetKeyPath(inPlugin.GetFullPath()), inStore) < 0 ||
       !PluginCache::IsCurrent(key, inPlugin.GetFullPath(), *stamp))
     return false;
   try {
@@ -105,7 +120,7 @@ std::vector<ZNK::InterfaceRef<IPluginModuleFactory>> GetPluginModuleFactories() 
   return factories.list;
 }
 
-std::vector<UTF16String> PluginDiscovery::GetPluginFolders() {
+std::vector<UTF16String> PluginDiscovery::GetPluginFolders(std::vector<std::string>* outIgnored) {
   const char* setting = std::getenv("OSTRAVIN_PLUGIN_PATH");
   std::string path = setting && *setting ? std::string(setting)
                                          : std::string(OSTRAVIN_BUILD_PLUGIN_DIR) + ":" +
@@ -117,10 +132,21 @@ std::vector<UTF16String> PluginDiscovery::GetPluginFolders() {
     if (colon == std::string::npos) colon = path.size();
     std::string folder = path.substr(start, colon - start);
     start = colon + 1;
-    if (folder.empty() || folder.front() != '/') continue;
+    if (folder.empty()) continue;
+    if (folder.front() != '/') {
+      if (outIgnored) outIgnored->push_back(folder);
+      continue;
+    }
     folders.push_back(ZNK::PathUtils::ToNormalizedPath(ZNK::PathUtils::FromOSPath(folder)));
   }
   return folders;
+}
+
+PluginRegistryState PluginDiscovery::CheckRegistry() {
+  PluginRegistryState state;
+  state.mPath = ZNK::RegistryKey::GetDatabaseFilePath();
+  state.mUsable = ZNK::RegistryKey::CheckDatabase(state.mReason) >= 0;
+  return state;
 }
 
 std::vector<ZNK::InterfaceRef<PluginImpl>> PluginDiscovery::FindPlugins(
@@ -145,6 +171,8 @@ std::vector<PluginDescription> PluginDiscovery::DescribePlugins(
   constexpr uint32_t kImporterKind =
       uint32_t('I') << 24 | uint32_t('M') << 16 | uint32_t('P') << 8 | uint32_t('T');
   const auto factories = GetPluginModuleFactories();
+  const auto store =
+      CheckRegistry().mUsable ? ZNK::RegistryKey::Store::kUser : ZNK::RegistryKey::Store::kScratch;
   std::vector<PluginDescription> descriptions;
   for (const auto& plugin : inPlugins) {
     PluginDescription description;
@@ -159,9 +187,9 @@ std::vector<PluginDescription> PluginDiscovery::DescribePlugins(
       ZNK::InterfaceRef<IPluginModule> module = factory->CreatePluginModule(asUnknown);
       if (!module) continue;
       description.mModule = module;
-      if (!inIgnoreCache && ReadFromCache(*plugin, *module)) {
+      if (!inIgnoreCache && ReadFromCache(*plugin, *module, store)) {
         description.mOutcome = Outcome::kFromCache;
-      } else if (LoadAndCache(*plugin, *module, description)) {
+      } else if (LoadAndCache(*plugin, *module, store, description)) {
         description.mOutcome = Outcome::kLoaded;
       } else {
         description.mOutcome = Outcome::kFailed;

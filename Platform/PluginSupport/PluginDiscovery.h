@@ -4,7 +4,8 @@
 // build's and the install's plug-in folders. For each plug-in a registered module factory
 // makes a module, which reads the plug-in's description from the registry cache when
 // that is current, or loads the plug-in and writes the cache; the module then goes back to
-// the factory.
+// the factory. The cache is only a hint: while the registry cannot be used, every plug-in
+// is loaded and its description kept in the registry's scratch store for this process.
 
 #include <string>
 #include <vector>
@@ -32,7 +33,14 @@ struct PluginDescription {
   ZNK::InterfaceRef<IPluginModule> mModule;  // empty for kNoModule
   Outcome mOutcome = Outcome::kNoModule;
   ZNK::Result mResult = ZNK::kSuccess;
-  std::string mError;
+  std::string mError;  // what keeps the plug-in from being described (see PluginImpl::GetDefect)
+};
+
+// The registry that keeps the plug-ins' descriptions.
+struct PluginRegistryState {
+  std::string mPath;
+  bool mUsable = false;
+  std::string mReason;  // why it cannot be used
 };
 
 class PluginDiscovery {
@@ -40,9 +48,14 @@ class PluginDiscovery {
   // Most plug-ins taken from one folder.
   static constexpr uint32_t kMaxPluginsPerFolder = 4096;
 
-  // The configured folders in order; relative entries are left out, so that no plug-in is
-  // ever loaded from a path that depends on the working folder.
-  static std::vector<Pilvart::UTF16String> GetPluginFolders();
+  // The configured folders in order; relative entries are left out (and given in
+  // outIgnored as they stand), so that no plug-in is ever loaded from a path that depends
+  // on the working folder.
+  static std::vector<Pilvart::UTF16String> GetPluginFolders(
+      std::vector<std::string>* outIgnored = nullptr);
+
+  // Opens the registry unless it is open and says whether descriptions can be cached.
+  static PluginRegistryState CheckRegistry();
 
   // The plug-ins of the folders, in folder order and by name within a folder; a name met
   // again in a later folder is left out.

@@ -47,16 +47,20 @@ ZNK::InterfaceRef<PluginImpl> PluginImpl::Create(const UTF16String& inLibraryPat
   UTF16String manifestPath = ManifestPathFor(inLibraryPath);
   std::string osPath;
   std::optional<PluginManifest> manifest;
-  if (ZNK::PathUtils::ToOSPath(manifestPath, osPath)) manifest = PluginManifest::ReadFile(osPath);
-  return ZNK::InterfaceRef<PluginImpl>(
-      new PluginImpl(inLibraryPath, std::move(manifestPath), std::move(manifest)));
+  std::string error = "its path cannot be named";
+  if (ZNK::PathUtils::ToOSPath(manifestPath, osPath))
+    manifest = PluginManifest::ReadFile(osPath, &error);
+  if (manifest) error.clear();
+  return ZNK::InterfaceRef<PluginImpl>(new PluginImpl(inLibraryPath, std::move(manifestPath),
+                                                      std::move(manifest), std::move(error)));
 }
 
 PluginImpl::PluginImpl(UTF16String inLibraryPath, UTF16String inManifestPath,
-                       std::optional<PluginManifest> inManifest)
+                       std::optional<PluginManifest> inManifest, std::string inManifestError)
     : mLibraryPath(std::move(inLibraryPath)),
       mManifestPath(std::move(inManifestPath)),
-      mManifest(std::move(inManifest)) {}
+      mManifest(std::move(inManifest)),
+      mManifestError(std::move(inManifestError)) {}
 
 ZNK::Result PluginImpl::QueryInterface(const ZNK::Guid& inIID, void** outInterface) {
   if (outInterface && inIID == kClassID) {
@@ -95,6 +99,31 @@ bool PluginImpl::IsLoaded() const {
 std::string PluginImpl::GetLoadError() const {
   std::lock_guard lock(mMutex);
   return mLoadError;
+}
+
+std::string PluginImpl::GetDefect() const {
+  const std::string manifest = Pilvart::UTF16to8(mManifestPath);
+  if (!mManifest) {
+    if (mManifestError == PluginManifest::kMissing)
+      return "no manifest: " + manifest + " is missing";
+    return "the manifest " + manifest + " is malformed: " + mManifestError;
+  }
+  ZNK::InterfaceRef<IPluginLibrary> library;
+  {
+    std::lock_guard lock(mMutex);
+    if (!mLoadError.empty()) return "the library cannot be loaded: " + mLoadError;
+    library = mLibrary;
+  }
+  if (library && !library->GetSymbol("xImportEntry"))
+    return "the library exports no entry point \"xImportEntry\"";
+  auto type = mManifest->mResources.find({"IMPT", 1000});
+  if (type == mManifest->mResources.end())
+    return "the manifest gives no type resource (resource.IMPT.1000)";
+  // A type is the whole 4-byte resource, or 4 bytes after a 2-byte prefix.
+  if (type->second.size() != 4 && type->second.size() < 6)
+    return "the type resource IMPT 1000 is too short: " + std::to_string(type->second.size()) +
+           " bytes, where a type takes 4, or 4 after a 2-byte prefix";
+  return {};
 }
 
 std::string PluginImpl::FileStem() const {

@@ -38,16 +38,22 @@ class PluginImpl final : public ZNK::Object<IPlugin> {
 
   void SetDrawType(int32_t inDrawType);
 
-  // The manifest's path, and its content when it could be read.
+  // The manifest's path, and its content when it could be read, or else why not.
   const Pilvart::UTF16String& GetManifestPath() const { return mManifestPath; }
   const std::optional<PluginManifest>& GetManifest() const { return mManifest; }
+  const std::string& GetManifestError() const { return mManifestError; }
   bool IsLoaded() const;
   // Why the last Load failed (the loader's message).
   std::string GetLoadError() const;
+  // What keeps the plug-in from being used, as far as its files show: a missing or
+  // malformed manifest, a library that did not load, no entry point "xImportEntry", no
+  // type resource ("IMPT" 1000) or one too short to hold a type. Empty when they show
+  // nothing wrong. Never loads the library: the entry point is checked once it is loaded.
+  std::string GetDefect() const;
 
  private:
   PluginImpl(Pilvart::UTF16String inLibraryPath, Pilvart::UTF16String inManifestPath,
-             std::optional<PluginManifest> inManifest);
+             std::optional<PluginManifest> inManifest, std::string inManifestError);
 
   // The file name without its extension: the title and match name when the manifest
   // gives none.
@@ -56,6 +62,7 @@ class PluginImpl final : public ZNK::Object<IPlugin> {
   const Pilvart::UTF16String mLibraryPath;
   const Pilvart::UTF16String mManifestPath;
   const std::optional<PluginManifest> mManifest;
+  const std::string mManifestError;
 
   mutable std::mutex mMutex;
   int32_t mDrawType = 0;

@@ -1,5 +1,7 @@
 #include "PluginSupport/PluginManifest.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <fstream>
 
@@ -65,28 +67,38 @@ bool ParseResourceKey(std::string_view inKey, std::string& outType, int32_t& out
 
 }  // namespace
 
-std::optional<PluginManifest> PluginManifest::Parse(std::string_view inText) {
-  if (inText.size() > kMaxBytes || !Pilvart::IsValidUTF8(inText) ||
-      inText.find('\0') != std::string_view::npos)
+std::optional<PluginManifest> PluginManifest::Parse(std::string_view inText,
+                                                    std::string* outError) {
+  auto fail = [&](std::string inWhy) -> std::optional<PluginManifest> {
+    if (outError) *outError = std::move(inWhy);
     return std::nullopt;
+  };
+  if (inText.size() > kMaxBytes) return fail("longer than " + std::to_string(kMaxBytes) + " bytes");
+  if (!Pilvart::IsValidUTF8(inText)) return fail("not UTF-8 text");
+  if (inText.find('\0') != std::string_view::npos) return fail("it holds a NUL byte");
   PluginManifest manifest;
   std::map<std::string, bool, std::less<>> seen;
   bool hasKind = false;
   size_t start = 0;
+  int lineNumber = 0;
   while (start < inText.size()) {
     size_t end = inText.find('\n', start);
     if (end == std::string_view::npos) end = inText.size();
     std::string_view line = Trim(inText.substr(start, end - start));
     start = end + 1;
+    ++lineNumber;
+    const std::string at = "line " + std::to_string(lineNumber) + ": ";
     if (line.empty() || line.front() == '#') continue;
     size_t equals = line.find('=');
-    if (equals == std::string_view::npos) return std::nullopt;
+    if (equals == std::string_view::npos) return fail(at + "not \"key = value\"");
     std::string_view key = Trim(line.substr(0, equals));
     std::string_view value = Trim(line.substr(equals + 1));
-    if (key.empty() || !seen.emplace(std::string(key), true).second) return std::nullopt;
+    if (key.empty()) return fail(at + "no key before '='");
+    if (!seen.emplace(std::string(key), true).second)
+      return fail(at + "\"" + std::string(key) + "\" given again");
 
     if (key == "kind") {
-      if (value.size() != 4) return std::nullopt;
+      if (value.size() != 4) return fail(at + "the kind is not four characters");
       manifest.mKind = value;
       hasKind = true;
     } else if (key == "title") {
@@ -94,7 +106,7 @@ std::optional<PluginManifest> PluginManifest::Parse(std::string_view inText) {
     } else if (key == "match_name") {
       manifest.mMatchName = value;
     } else if (key == "version") {
-      if (!ParseInt(value, manifest.mVersion)) return std::nullopt;
+      if (!ParseInt(value, manifest.mVersion)) return fail(at + "the version is not a number");
     } else if (key == "category") {
       manifest.mCategory = value;
     } else if (key == "entry") {
@@ -103,23 +115,31 @@ std::optional<PluginManifest> PluginManifest::Parse(std::string_view inText) {
       std::string type;
       int32_t id = 0;
       std::vector<uint8_t> bytes;
-      if (!ParseResourceKey(key, type, id) || !ParseBytes(value, bytes)) return std::nullopt;
+      if (!ParseResourceKey(key, type, id)) return fail(at + "not \"resource.TYPE.ID\"");
+      if (!ParseBytes(value, bytes)) return fail(at + "the resource is not hexadecimal bytes");
       manifest.mResources[{type, id}] = std::move(bytes);
     }
   }
-  if (!hasKind) return std::nullopt;
+  if (!hasKind) return fail("no \"kind\" line");
   return manifest;
 }
 
-std::optional<PluginManifest> PluginManifest::ReadFile(const std::string& inOSPath) {
+std::optional<PluginManifest> PluginManifest::ReadFile(const std::string& inOSPath,
+                                                       std::string* outError) {
   std::ifstream file(inOSPath, std::ios::binary);
-  if (!file) return std::nullopt;
+  if (!file) {
+    if (outError)
+      *outError = ::access(inOSPath.c_str(), F_OK) != 0 ? kMissing : "it cannot be read";
+    return std::nullopt;
+  }
   std::string text(kMaxBytes + 1, '\0');
   file.read(text.data(), std::streamsize(text.size()));
-  if (file.bad()) return std::nullopt;
+  if (file.bad()) {
+    if (outError) *outError = "it cannot be read";
+    return std::nullopt;
+  }
   text.resize(size_t(file.gcount()));
-  if (text.size() > kMaxBytes) return std::nullopt;
-  return Parse(text);
+  return Parse(text, outError);
 }
 
 }  // namespace ML

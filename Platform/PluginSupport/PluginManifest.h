@@ -37,10 +37,15 @@ struct PluginManifest {
 
   // Empty when the text is not a well-formed manifest: a line without '=', an empty key,
   // a key given twice, a missing or malformed kind, a version that is not a number, a
-  // resource key or value that cannot be read, text that is not UTF-8.
-  static std::optional<PluginManifest> Parse(std::string_view inText);
-  // Empty when the file is missing, unreadable, longer than kMaxBytes or malformed.
-  static std::optional<PluginManifest> ReadFile(const std::string& inOSPath);
+  // resource key or value that cannot be read, text that is not UTF-8. outError then says
+  // what is wrong, naming the line ("line 3: ...").
+  static std::optional<PluginManifest> Parse(std::string_view inText,
+                                             std::string* outError = nullptr);
+  // Empty when the file is missing, unreadable, longer than kMaxBytes or malformed; outError
+  // then says which (kMissing for a file that does not exist).
+  static std::optional<PluginManifest> ReadFile(const std::string& inOSPath,
+                                                std::string* outError = nullptr);
+  static constexpr const char* kMissing = "it does not exist";
 };
 
 }  // namespace ML

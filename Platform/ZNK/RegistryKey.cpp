@@ -133,24 +133,40 @@ class Database {
  public:
   std::mutex mMutex;
 
+  explicit Database(RegistryKey::Store inStore) : mStore(inStore) {}
+
   Result Ensure() {
     if (mDB) return kSuccess;
-    std::string path = DatabaseFilePath();
-    if (path.empty()) return kRegistryResult_DatabaseUnavailable;
-    UTF16String folder = PathUtils::GetFullDirectoryPart(PathUtils::FromOSPath(path));
-    if (!folder.empty()) Directory::ConstructDirectory(folder);
+    mLastError.clear();
+    std::string path = ":memory:";
+    if (mStore == RegistryKey::Store::kUser) {
+      path = DatabaseFilePath();
+      if (path.empty()) {
+        mLastError = "no home folder to keep it in";
+        return kRegistryResult_DatabaseUnavailable;
+      }
+      UTF16String folder = PathUtils::GetFullDirectoryPart(PathUtils::FromOSPath(path));
+      if (!folder.empty()) Directory::ConstructDirectory(folder);
+    }
     sqlite3* db = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
+      mLastError = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
       sqlite3_close(db);
       return kRegistryResult_DatabaseUnavailable;
     }
     mDB = db;
     Result result = Prepare();
-    if (Failed(result)) Close();
+    if (Failed(result)) {
+      if (mLastError.empty()) mLastError = sqlite3_errmsg(mDB);
+      Close();
+    }
     return result;
   }
+
+  // Why the last Ensure failed.
+  const std::string& LastError() const { return mLastError; }
 
   void Close() {
     for (auto& [sql, statement] : mStatements) sqlite3_finalize(statement);
@@ -201,6 +217,7 @@ class Database {
     // Serialise first-time set-up between processes.
     if (rc = Execute("BEGIN IMMEDIATE"); rc != SQLITE_OK) return ResultFromSQLite(rc);
     Result result = CheckOrCreateSchema();
+    if (Failed(result) && mLastError.empty()) mLastError = sqlite3_errmsg(mDB);
     rc = Execute(Succeeded(result) ? "COMMIT" : "ROLLBACK");
     if (Succeeded(result) && rc != SQLITE_OK) result = ResultFromSQLite(rc);
     return result;
@@ -218,26 +235,35 @@ class Database {
       if (rc == SQLITE_OK) rc = Execute("PRAGMA user_version = 1");             // kSchemaVersion
       return ResultFromSQLite(rc);
     }
-    if (applicationID != kApplicationID || version != kSchemaVersion)
+    if (applicationID != kApplicationID || version != kSchemaVersion) {
+      mLastError =
+          applicationID != kApplicationID
+              ? "the file is another program's database, not a registry"
+              : "the registry was made by another version (schema " + std::to_string(version) + ")";
       return kRegistryResult_DatabaseUnavailable;
+    }
     return kSuccess;
   }
 
+  const RegistryKey::Store mStore;
   sqlite3* mDB = nullptr;
   std::map<const char*, sqlite3_stmt*> mStatements;
+  std::string mLastError;
 };
 
 static_assert(kApplicationID == 1330860615 && kSchemaVersion == 1,
               "the pragmas above spell these numbers out");
 
-Database& TheDatabase() {
+Database& TheDatabase(RegistryKey::Store inStore = RegistryKey::Store::kUser) {
   // Never destroyed, only closed at exit: destructors of other statics may still use the
   // registry then (and simply open it again).
   static Database* sDatabase = [] {
     std::atexit([] { RegistryKey::CloseDatabase(); });
-    return new Database;
+    return new Database(RegistryKey::Store::kUser);
   }();
-  return *sDatabase;
+  // Never closed: closing would empty it.
+  static Database* sScratch = new Database(RegistryKey::Store::kScratch);
+  return inStore == RegistryKey::Store::kScratch ? *sScratch : *sDatabase;
 }
 
 // A prepared statement in use: reset and unbound when the scope ends.
@@ -275,10 +301,10 @@ class Bound {
   sqlite3_stmt* mStatement;
 };
 
-// Runs inBody with the database open and locked.
+// Runs inBody with the store's database open and locked.
 template <typename Body>
-Result WithDatabase(Body&& inBody) {
-  Database& database = TheDatabase();
+Result WithDatabase(RegistryKey::Store inStore, Body&& inBody) {
+  Database& database = TheDatabase(inStore);
   std::lock_guard<std::mutex> lock(database.mMutex);
   if (Result r = database.Ensure(); Failed(r)) return r;
   return inBody(database);
@@ -318,11 +344,11 @@ Result CreateKeys(Database& inDatabase, const UTF16String& inPath) {
   return result;
 }
 
-Result WriteValue(const UTF16String& inKey, const UTF16String& inName, RegistryValueType inType,
-                  int64_t inInteger, const void* inData, size_t inBytes) {
+Result WriteValue(RegistryKey::Store inStore, const UTF16String& inKey, const UTF16String& inName,
+                  RegistryValueType inType, int64_t inInteger, const void* inData, size_t inBytes) {
   if (inKey.empty()) return kRegistryResult_NotOpen;
   if (!ValidValueName(inName)) return kRegistryResult_BadName;
-  return WithDatabase([&](Database& database) -> Result {
+  return WithDatabase(inStore, [&](Database& database) -> Result {
     Bound write(database, kWriteValue);
     if (!write || !write.Text(1, inKey) || !write.Text(2, inName) || !write.Int(3, int32_t(inType)))
       return kRegistryResult_DatabaseError;
@@ -338,11 +364,11 @@ Result WriteValue(const UTF16String& inKey, const UTF16String& inName, RegistryV
 // Reads a value of type inType whose data is at most inMaxBytes long and hands the row
 // to inTake, which answers the result.
 template <typename Take>
-Result ReadValue(const UTF16String& inKey, const UTF16String& inName, RegistryValueType inType,
-                 size_t inMaxBytes, Take&& inTake) {
+Result ReadValue(RegistryKey::Store inStore, const UTF16String& inKey, const UTF16String& inName,
+                 RegistryValueType inType, size_t inMaxBytes, Take&& inTake) {
   if (inKey.empty()) return kRegistryResult_NotOpen;
   if (!ValidValueName(inName)) return kRegistryResult_BadName;
-  return WithDatabase([&](Database& database) -> Result {
+  return WithDatabase(inStore, [&](Database& database) -> Result {
     Bound read(database, kReadValue);
     int64_t bound = int64_t(std::min<size_t>(inMaxBytes, std::numeric_limits<int64_t>::max()));
     if (!read || !read.Text(1, inKey) || !read.Text(2, inName) || !read.Int(3, bound))
@@ -383,19 +409,27 @@ bool RowBytes(sqlite3_stmt* inRow, size_t inMaxBytes, const uint8_t*& outData, s
 
 }  // namespace
 
-Result RegistryKey::Open(const UTF16String& inPath) {
+Result RegistryKey::Open(const UTF16String& inPath, Store inStore) {
   UTF16String path;
   if (!CanonicalKeyPath(inPath, path)) return kRegistryResult_BadName;
-  Result result = WithDatabase([&](Database& database) { return KeyExists(database, path); });
-  if (Succeeded(result)) mPath = std::move(path);
+  Result result =
+      WithDatabase(inStore, [&](Database& database) { return KeyExists(database, path); });
+  if (Succeeded(result)) {
+    mPath = std::move(path);
+    mStore = inStore;
+  }
   return result;
 }
 
-Result RegistryKey::Create(const UTF16String& inPath) {
+Result RegistryKey::Create(const UTF16String& inPath, Store inStore) {
   UTF16String path;
   if (!CanonicalKeyPath(inPath, path)) return kRegistryResult_BadName;
-  Result result = WithDatabase([&](Database& database) { return CreateKeys(database, path); });
-  if (Succeeded(result)) mPath = std::move(path);
+  Result result =
+      WithDatabase(inStore, [&](Database& database) { return CreateKeys(database, path); });
+  if (Succeeded(result)) {
+    mPath = std::move(path);
+    mStore = inStore;
+  }
   return result;
 }
 
@@ -403,23 +437,23 @@ Result RegistryKey::Open(const RegistryKey& inParent, const UTF16String& inSubKe
   if (!inParent.IsOpen()) return kRegistryResult_NotOpen;
   UTF16String sub;
   if (!CanonicalKeyPath(inSubKeyPath, sub)) return kRegistryResult_BadName;
-  return Open(inParent.mPath + u'/' + sub);
+  return Open(inParent.mPath + u'/' + sub, inParent.mStore);
 }
 
 Result RegistryKey::Create(const RegistryKey& inParent, const UTF16String& inSubKeyPath) {
   if (!inParent.IsOpen()) return kRegistryResult_NotOpen;
   UTF16String sub;
   if (!CanonicalKeyPath(inSubKeyPath, sub)) return kRegistryResult_BadName;
-  return Create(inParent.mPath + u'/' + sub);
+  return Create(inParent.mPath + u'/' + sub, inParent.mStore);
 }
 
 Result RegistryKey::WriteInt32(const UTF16String& inName, int32_t inValue) {
-  return WriteValue(mPath, inName, RegistryValueType::kInt32, inValue, nullptr, 0);
+  return WriteValue(mStore, mPath, inName, RegistryValueType::kInt32, inValue, nullptr, 0);
 }
 
 Result RegistryKey::WriteBinary(const UTF16String& inName, const void* inData, size_t inBytes) {
   if (!inData && inBytes > 0) return kRegistryResult_BadData;
-  return WriteValue(mPath, inName, RegistryValueType::kBinary, 0, inData, inBytes);
+  return WriteValue(mStore, mPath, inName, RegistryValueType::kBinary, 0, inData, inBytes);
 }
 
 Result RegistryKey::WriteString(const UTF16String& inName, const UTF16String& inValue) {
@@ -430,13 +464,14 @@ Result RegistryKey::WriteString(const UTF16String& inName, const UTF16String& in
     bytes.push_back(uint8_t(unit & 0xff));
     bytes.push_back(uint8_t(unit >> 8));
   }
-  return WriteValue(mPath, inName, RegistryValueType::kString, 0, bytes.data(), bytes.size());
+  return WriteValue(mStore, mPath, inName, RegistryValueType::kString, 0, bytes.data(),
+                    bytes.size());
 }
 
 Result RegistryKey::ReadInt32(const UTF16String& inName, int32_t& outValue) const {
   // No bound: an integer's data is its number.
-  return ReadValue(mPath, inName, RegistryValueType::kInt32, std::numeric_limits<size_t>::max(),
-                   [&](sqlite3_stmt* inRow) {
+  return ReadValue(mStore, mPath, inName, RegistryValueType::kInt32,
+                   std::numeric_limits<size_t>::max(), [&](sqlite3_stmt* inRow) {
                      if (!ColumnIs(inRow, 1, "integer")) return kRegistryResult_BadData;
                      int64_t value = sqlite3_column_int64(inRow, 3);
                      if (value < std::numeric_limits<int32_t>::min() ||
@@ -449,14 +484,15 @@ Result RegistryKey::ReadInt32(const UTF16String& inName, int32_t& outValue) cons
 
 Result RegistryKey::ReadBinary(const UTF16String& inName, std::vector<uint8_t>& outData,
                                size_t inMaxBytes) const {
-  return ReadValue(mPath, inName, RegistryValueType::kBinary, inMaxBytes, [&](sqlite3_stmt* inRow) {
-    const uint8_t* data = nullptr;
-    size_t bytes = 0;
-    Result result = kSuccess;
-    if (!RowBytes(inRow, inMaxBytes, data, bytes, result)) return result;
-    outData.assign(data, data + bytes);
-    return kSuccess;
-  });
+  return ReadValue(mStore, mPath, inName, RegistryValueType::kBinary, inMaxBytes,
+                   [&](sqlite3_stmt* inRow) {
+                     const uint8_t* data = nullptr;
+                     size_t bytes = 0;
+                     Result result = kSuccess;
+                     if (!RowBytes(inRow, inMaxBytes, data, bytes, result)) return result;
+                     outData.assign(data, data + bytes);
+                     return kSuccess;
+                   });
 }
 
 Result RegistryKey::ReadString(const UTF16String& inName, UTF16String& outValue,
@@ -464,24 +500,25 @@ Result RegistryKey::ReadString(const UTF16String& inName, UTF16String& outValue,
   size_t maxBytes = inMaxUnits > std::numeric_limits<size_t>::max() / 2
                         ? std::numeric_limits<size_t>::max()
                         : inMaxUnits * 2;
-  return ReadValue(mPath, inName, RegistryValueType::kString, maxBytes, [&](sqlite3_stmt* inRow) {
-    const uint8_t* data = nullptr;
-    size_t bytes = 0;
-    Result result = kSuccess;
-    if (!RowBytes(inRow, maxBytes, data, bytes, result)) return result;
-    if (bytes % 2 != 0) return kRegistryResult_BadData;
-    UTF16String text(bytes / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i)
-      text[i] = char16_t(data[2 * i] | (uint16_t(data[2 * i + 1]) << 8));
-    outValue = std::move(text);
-    return kSuccess;
-  });
+  return ReadValue(mStore, mPath, inName, RegistryValueType::kString, maxBytes,
+                   [&](sqlite3_stmt* inRow) {
+                     const uint8_t* data = nullptr;
+                     size_t bytes = 0;
+                     Result result = kSuccess;
+                     if (!RowBytes(inRow, maxBytes, data, bytes, result)) return result;
+                     if (bytes % 2 != 0) return kRegistryResult_BadData;
+                     UTF16String text(bytes / 2, u'\0');
+                     for (size_t i = 0; i < text.size(); ++i)
+                       text[i] = char16_t(data[2 * i] | (uint16_t(data[2 * i + 1]) << 8));
+                     outValue = std::move(text);
+                     return kSuccess;
+                   });
 }
 
 Result RegistryKey::DeleteValue(const UTF16String& inName) {
   if (mPath.empty()) return kRegistryResult_NotOpen;
   if (!ValidValueName(inName)) return kRegistryResult_BadName;
-  return WithDatabase([&](Database& database) -> Result {
+  return WithDatabase(mStore, [&](Database& database) -> Result {
     Bound erase(database, kDeleteValue);
     if (!erase || !erase.Text(1, mPath) || !erase.Text(2, inName))
       return kRegistryResult_DatabaseError;
@@ -490,10 +527,10 @@ Result RegistryKey::DeleteValue(const UTF16String& inName) {
   });
 }
 
-Result RegistryKey::DeleteKey(const UTF16String& inPath) {
+Result RegistryKey::DeleteKey(const UTF16String& inPath, Store inStore) {
   UTF16String path;
   if (!CanonicalKeyPath(inPath, path)) return kRegistryResult_BadName;
-  return WithDatabase([&](Database& database) -> Result {
+  return WithDatabase(inStore, [&](Database& database) -> Result {
     if (int rc = database.Execute("BEGIN IMMEDIATE"); rc != SQLITE_OK) return ResultFromSQLite(rc);
     Result result = kSuccess;
     int removedKeys = 0;
@@ -520,6 +557,14 @@ Result RegistryKey::DeleteKey(const UTF16String& inPath) {
 }
 
 std::string RegistryKey::GetDatabaseFilePath() { return DatabaseFilePath(); }
+
+Result RegistryKey::CheckDatabase(std::string& outReason) {
+  Database& database = TheDatabase();
+  std::lock_guard<std::mutex> lock(database.mMutex);
+  Result result = database.Ensure();
+  if (Failed(result)) outReason = database.LastError();
+  return result;
+}
 
 void RegistryKey::CloseDatabase() {
   Database& database = TheDatabase();

@@ -9,6 +9,10 @@
 // were created with. A RegistryKey holds only its path: a key deleted meanwhile, by this
 // process or another, answers kRegistryResult_NotFound. A connection must not cross fork():
 // close it (CloseDatabase) before forking a child that uses the registry.
+//
+// Beside the user's database each process has a scratch store: empty at start, private to
+// the process and gone at its exit. It holds what must not be lost within a run while the
+// user's database cannot be used (a cache that is only a hint, for example).
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +46,8 @@ class RegistryKey {
  public:
   using UTF16String = Pilvart::UTF16String;
 
+  enum class Store { kUser, kScratch };
+
   // Longest key name (one path element) and value name, in UTF-16 units.
   static constexpr size_t kMaxKeyNameUnits = 255;
   static constexpr size_t kMaxValueNameUnits = 16383;
@@ -49,16 +55,17 @@ class RegistryKey {
   RegistryKey() = default;
 
   // An existing key.
-  Result Open(const UTF16String& inPath);
+  Result Open(const UTF16String& inPath, Store inStore = Store::kUser);
   // The key, created with every missing key above it.
-  Result Create(const UTF16String& inPath);
-  // The same for a key below an open key.
+  Result Create(const UTF16String& inPath, Store inStore = Store::kUser);
+  // The same for a key below an open key, in the parent's store.
   Result Open(const RegistryKey& inParent, const UTF16String& inSubKeyPath);
   Result Create(const RegistryKey& inParent, const UTF16String& inSubKeyPath);
   void Close() { mPath.clear(); }
   bool IsOpen() const { return !mPath.empty(); }
   // The key's path as it was given ('/' separated).
   const UTF16String& GetPath() const { return mPath; }
+  Store GetStore() const { return mStore; }
 
   // Writing replaces a value of any type. An empty name is the key's default value.
   Result WriteInt32(const UTF16String& inName, int32_t inValue);
@@ -74,16 +81,20 @@ class RegistryKey {
 
   Result DeleteValue(const UTF16String& inName);
   // A key with its values and every key below it.
-  static Result DeleteKey(const UTF16String& inPath);
+  static Result DeleteKey(const UTF16String& inPath, Store inStore = Store::kUser);
 
   // The database file this process uses (or would use) now.
   static std::string GetDatabaseFilePath();
+  // Opens the user's database unless it is open, and answers whether it can be used; when
+  // it cannot, outReason says why (SQLite's message, or why the file is not ours).
+  static Result CheckDatabase(std::string& outReason);
   // Closes the process's connection; the next operation opens the database again, taking
   // the file's location anew. Keys stay usable.
   static void CloseDatabase();
 
  private:
   UTF16String mPath;
+  Store mStore = Store::kUser;
 };
 
 }  // namespace ZNK

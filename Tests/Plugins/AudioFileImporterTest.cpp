@@ -15,7 +15,7 @@
 namespace {
 
 ImporterEntryFunc LoadEntry() {
-  const std::string path = (OstravinTest::PluginDir() / "AudioFileImporter.so").string();
+  const std::string path = (OstravinTest::ImporterPluginDir() / "AudioFileImporter.so").string();
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) return nullptr;
   return reinterpret_cast<ImporterEntryFunc>(dlsym(library, "xImportEntry"));

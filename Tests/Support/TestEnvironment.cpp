@@ -33,6 +33,9 @@ void PrepareProcessEnvironment() {
   setenv("OSTRAVIN_REGISTRY", (Scratch() / "registry.sqlite3").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (Scratch() / "config").c_str(), 1);
   setenv("XDG_CACHE_HOME", (Scratch() / "cache").c_str(), 1);
+  // Only tests see the test plug-ins; the host's default finds the real importers alone.
+  setenv("OSTRAVIN_PLUGIN_PATH",
+         (PluginDir().string() + ":" + ImporterPluginDir().string()).c_str(), 1);
 }
 
 const std::filesystem::path& ScratchDir() { return Scratch(); }
@@ -45,6 +48,7 @@ std::filesystem::path MakeTempDir(const std::string& inHint) {
 }
 
 std::filesystem::path PluginDir() { return OSTRAVIN_TEST_PLUGIN_DIR; }
+std::filesystem::path ImporterPluginDir() { return OSTRAVIN_IMPORTER_PLUGIN_DIR; }
 std::filesystem::path FixtureDir() { return OSTRAVIN_TEST_FIXTURE_DIR; }
 
 }  // namespace OstravinTest

@@ -3,11 +3,11 @@
 #include <cinttypes>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "Importer/ImportedMedia.h"
 #include "Importer/ImporterFactory.h"
 #include "Importer/ResultCodes.h"
-#include "ImporterPlugins.h"
 #include "MF/MediaTypes.h"
 #include "ZNK/PathUtils.h"
 
@@ -16,15 +16,6 @@ namespace {
 
 using nlohmann::json;
 
-const char kImportUsage[] =
-    "usage: ostravin import FILE... [--json]\n"
-    "\n"
-    "Opens each file as an import would and shows the importer that opened it, its unique\n"
-    "id, the file's document and content-state IDs and every stream group with its audio\n"
-    "and video format. --json prints one JSON document for the whole run. Exit status 1\n"
-    "when a file could not be opened.\n";
-
-std::string UTF8(const Pilvart::UTF16String& inText) { return Pilvart::UTF16to8(inText); }
 
 // The creation settings of a project: PAL frames, 48 kHz audio.
 const ZNK::FrameRate kVideoRate = ZNK::kFrameRate_VideoPAL;
@@ -270,37 +261,35 @@ bool ImportOne(ML::ImporterFactory& inFactory, const std::string& inArgument, bo
 }  // namespace
 
 int Import(const std::vector<std::string>& inArguments) {
-  bool asJSON = false;
-  bool optionsEnd = false;
+  std::set<std::string> options;
   std::vector<std::string> files;
-  for (const std::string& argument : inArguments) {
-    if (!optionsEnd && argument == "--") {
-      optionsEnd = true;
-    } else if (!optionsEnd && argument == "--json") {
-      asJSON = true;
-    } else if (!optionsEnd && (argument == "--help" || argument == "-h")) {
-      std::fputs(kImportUsage, stdout);
-      return 0;
-    } else if (!optionsEnd && argument.size() > 1 && argument[0] == '-') {
-      std::fprintf(stderr, "ostravin import: unknown option '%s'\n%s", argument.c_str(),
-                   kImportUsage);
-      return 2;
-    } else {
-      files.push_back(argument);
-    }
-  }
+  if (!ParseArguments("import", inArguments, {"--json"}, options, files)) return kExitUsage;
+  const bool asJSON = options.count("--json") > 0;
   if (files.empty()) {
     std::fprintf(stderr, "ostravin import: name at least one file\n");
-    return 2;
+    return kExitUsage;
   }
-  DescribeImporterPlugins(false);
+  DescribePlugins(false);
   ZNK::InterfaceRef<ML::ImporterFactory> factory = ML::ImporterFactory::Create();
   json imported = json::array();
   bool allOpened = true;
   for (const std::string& file : files)
     allOpened = ImportOne(*factory, file, asJSON, imported) && allOpened;
   if (asJSON) std::printf("%s\n", json{{"files", std::move(imported)}}.dump(2).c_str());
-  return allOpened ? 0 : 1;
+  return allOpened ? kExitSuccess : kExitFailure;
 }
+
+const Command kImportCommand = {
+    "import", "[--json] [--] FILE...", "open each file: its importer, identities and streams",
+    "Opens each FILE as an import would and shows the importer that opened it, its unique\n"
+    "id, the file's document and content-state IDs and every stream group with its audio\n"
+    "and video format. A file that no importer opens gets one line naming the importers\n"
+    "tried and what each answered; the next files are still opened.\n"
+    "\n"
+    "Options:\n"
+    "  --json      print one JSON document for the whole run\n"
+    "\n"
+    "Exit status: 0 when every file was opened; 1 when a file could not be; 2 for bad usage.\n",
+    Import};
 
 }  // namespace OstravinTool

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "Command.h"
+
 namespace OstravinTool {
 
+extern const Command kImportCommand;
 // 0 when every file was opened, 1 when one was not, 2 for bad usage.
 int Import(const std::vector<std::string>& inArguments);
 

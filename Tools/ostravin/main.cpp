@@ -1,129 +1,111 @@
 // The command-line host: stands in for a host application and drives the library.
 
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "Command.h"
 #include "Import.h"
-#include "Importer/IImporterModulePrivate.h"
-#include "Importer/IMediaModule.h"
 #include "Importer/Ostravin.h"
-#include "ImporterPlugins.h"
-#include "PluginSupport/PluginDiscovery.h"
+#include "Info.h"
+#include "Plugins.h"
 #include "Route.h"
 
 namespace {
 
-const char kUsage[] =
-    "usage: ostravin COMMAND [ARGS...]\n"
-    "\n"
-    "commands:\n"
-    "  info                show the library version and the plug-in folders\n"
-    "  plugins [--rescan]  list the plug-ins found and their formats, from the registry\n"
-    "                      cache where it is current; --rescan loads every plug-in anew\n"
-    "  route FILE...       the importers that claim each file, in the order an import\n"
-    "                      tries them; exit status 1 when one file has none\n"
-    "  import FILE... [--json]  open each file: its importer, IDs and stream formats\n"
-    "  --version           print the version\n"
-    "  --help              print this text\n";
+using OstravinTool::Command;
 
-std::string UTF8(const Pilvart::UTF16String& inText) { return Pilvart::UTF16to8(inText); }
+// The commands, in the order the help lists them. A command lives in a file of its own
+// (Route.cpp) that defines its Command (kRouteCommand); adding one is adding its line here.
+const Command* const kCommands[] = {
+    &OstravinTool::kInfoCommand,
+    &OstravinTool::kPluginsCommand,
+    &OstravinTool::kRouteCommand,
+    &OstravinTool::kImportCommand,
+};
 
-int Info() {
-  std::printf("ostravin %s (library %s)\n", OSTRAVIN_VERSION, ML::Ostravin::GetVersionString());
-  std::printf("plug-in folders:\n");
-  for (const auto& folder : ML::PluginDiscovery::GetPluginFolders())
-    std::printf("  %s\n", UTF8(folder).c_str());
-  return 0;
+const char kEnvironment[] =
+    "Environment:\n"
+    "  OSTRAVIN_PLUGIN_PATH  plug-in folders, colon-separated; relative entries are ignored\n"
+    "                        (default: the build's plug-in folder, then the install's\n"
+    "                        lib/ostravin/plugins)\n"
+    "  OSTRAVIN_REGISTRY     the registry database that caches the plug-ins' descriptions\n"
+    "                        (default: $XDG_CONFIG_HOME/ostravin/registry.sqlite3)\n"
+    "  OSTRAVIN_MEDIA_CACHE  the media cache folder: conformed audio and peak files\n"
+    "                        (default: $XDG_CACHE_HOME/ostravin/media-cache)\n";
+
+void PrintUsage(FILE* inTo) {
+  std::fprintf(inTo,
+               "Usage: ostravin COMMAND [OPTIONS] [ARGUMENTS...]\n"
+               "       ostravin COMMAND --help\n"
+               "\n"
+               "The command-line host of the Ostravin media-import library: it finds importer\n"
+               "plug-ins, describes what they read and routes files to them.\n"
+               "\n"
+               "Commands:\n");
+  for (const Command* command : kCommands) {
+    std::string usage = std::string(command->mName) + " " + command->mSynopsis;
+    std::fprintf(inTo, "  %-21s %s\n", usage.c_str(), command->mSummary);
+  }
+  std::fprintf(inTo,
+               "  %-21s %s\n  %-21s %s\n"
+               "\n"
+               "Options of every command:\n"
+               "  -h, --help            show the command's help\n"
+               "  --                    end of the options: what follows is a file\n"
+               "\n"
+               "%s"
+               "\n"
+               "Exit status: 0 on success, 1 when a file or plug-in could not be handled, 2 for\n"
+               "bad usage.\n",
+               "help [COMMAND]", "show this text, or a command's help", "version",
+               "show the version (also --version, -V)", kEnvironment);
 }
 
-const char* OutcomeText(const ML::PluginDescription& inDescription) {
-  using Outcome = ML::PluginDescription::Outcome;
-  switch (inDescription.mOutcome) {
-    case Outcome::kFromCache:
-      return "from the registry cache";
-    case Outcome::kLoaded:
-      return "loaded, registry cache written";
-    case Outcome::kFailed:
-      return "failed";
-    case Outcome::kNoModule:
-      break;
-  }
-  return "not an importer plug-in";
+void PrintHelp(const Command& inCommand) {
+  std::printf(
+      "Usage: ostravin %s %s\n\n%s\n"
+      "-h or --help shows this text; -- ends the options, so that what follows is a file.\n\n%s",
+      inCommand.mName, inCommand.mSynopsis, inCommand.mHelp, kEnvironment);
 }
 
-void PrintPlugin(const ML::PluginDescription& inDescription) {
-  ML::PluginImpl& plugin = *inDescription.mPlugin;
-  std::printf("\n%s\n", UTF8(plugin.GetFullPath()).c_str());
-  std::printf("  title: %s\n", UTF8(plugin.GetTitle()).c_str());
-  std::printf("  match name: %s\n", plugin.GetMatchName().c_str());
-  std::printf("  described: %s", OutcomeText(inDescription));
-  if (!inDescription.mError.empty()) std::printf(" (%s)", inDescription.mError.c_str());
-  std::printf("\n");
-
-  ZNK::InterfaceRef<ML::IMediaModule> module(inDescription.mModule);
-  if (!module || inDescription.mOutcome == ML::PluginDescription::Outcome::kFailed) return;
-  ZNK::InterfaceRef<ML::IImporterModulePrivate> privateModule(module);
-  if (privateModule && privateModule->GetInitFailed()) {
-    std::printf("  initialisation failed: the plug-in is not used\n");
-    return;
-  }
-  std::printf("  priority: %d\n", module->GetPriority());
-  std::vector<ML::FileDesc> formats;
-  module->GetSupportedFileTypes(formats);
-  if (formats.empty()) {
-    std::printf("  formats: none\n");
-    return;
-  }
-  std::printf("  formats:\n");
-  for (const ML::FileDesc& format : formats) {
-    std::printf(
-        "    %s  %s  extensions: %s  flags: 0x%x\n",
-        OstravinTool::FileTypeText(format.mFileType).c_str(), UTF8(format.mDescription).c_str(),
-        format.mFilter.empty() ? "none" : UTF8(format.mFilter).c_str(), unsigned(format.mFlags));
-  }
+const Command* FindCommand(const std::string& inName) {
+  for (const Command* command : kCommands)
+    if (inName == command->mName) return command;
+  return nullptr;
 }
 
-int Plugins(const std::vector<std::string>& inArguments) {
-  bool rescan = false;
+// True when --help or -h comes before any "--".
+bool AsksForHelp(const std::vector<std::string>& inArguments) {
   for (const std::string& argument : inArguments) {
-    if (argument != "--rescan") {
-      std::fprintf(stderr, "ostravin plugins: unknown argument '%s'\n", argument.c_str());
-      return 2;
-    }
-    rescan = true;
+    if (argument == "--") return false;
+    if (argument == "--help" || argument == "-h") return true;
   }
-  const auto descriptions = OstravinTool::DescribeImporterPlugins(rescan);
+  return false;
+}
 
-  int cached = 0, loaded = 0, failed = 0;
-  for (const auto& description : descriptions) {
-    using Outcome = ML::PluginDescription::Outcome;
-    cached += description.mOutcome == Outcome::kFromCache;
-    loaded += description.mOutcome == Outcome::kLoaded;
-    failed += description.mOutcome == Outcome::kFailed;
-  }
-  std::printf("plug-ins: %zu found, %d from the registry cache, %d loaded, %d failed\n",
-              descriptions.size(), cached, loaded, failed);
-  for (const auto& description : descriptions) PrintPlugin(description);
-  return 0;
+int UnknownCommand(const std::string& inName) {
+  std::fprintf(stderr,
+               "ostravin: unknown command '%s'\nTry 'ostravin --help' for the list of "
+               "commands.\n",
+               inName.c_str());
+  return OstravinTool::kExitUsage;
 }
 
 // Every command runs between the host's start-up and its shut-down.
-template <class Command>
-int RunStarted(Command&& inCommand) {
+int RunStarted(const Command& inCommand, const std::vector<std::string>& inArguments) {
   try {
     ML::Ostravin::Initialize();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ostravin: the host could not start: %s\n", e.what());
-    return 1;
+    return OstravinTool::kExitFailure;
   }
-  int status = 1;
+  int status = OstravinTool::kExitFailure;
   try {
-    status = inCommand();
+    status = inCommand.mRun(inArguments);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "ostravin: %s\n", e.what());
+    std::fprintf(stderr, "ostravin %s: %s\n", inCommand.mName, e.what());
   }
   ML::Ostravin::Shutdown();
   return status;
@@ -132,20 +114,31 @@ int RunStarted(Command&& inCommand) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string command = argc > 1 ? argv[1] : "--help";
-  std::vector<std::string> arguments(argv + (argc > 1 ? 2 : 1), argv + argc);
-  if (command == "--version") {
-    std::printf("ostravin %s\n", OSTRAVIN_VERSION);
-    return 0;
+  if (argc < 2) {
+    PrintUsage(stderr);
+    return OstravinTool::kExitUsage;
   }
-  if (command == "--help" || command == "-h") {
-    std::fputs(kUsage, stdout);
-    return 0;
+  const std::string name = argv[1];
+  const std::vector<std::string> arguments(argv + 2, argv + argc);
+  if (name == "--version" || name == "-V" || name == "version") {
+    std::printf("ostravin %s (library %s)\n", OSTRAVIN_VERSION, ML::Ostravin::GetVersionString());
+    return OstravinTool::kExitSuccess;
   }
-  if (command == "info") return RunStarted([] { return Info(); });
-  if (command == "plugins") return RunStarted([&] { return Plugins(arguments); });
-  if (command == "route") return RunStarted([&] { return OstravinTool::Route(arguments); });
-  if (command == "import") return RunStarted([&] { return OstravinTool::Import(arguments); });
-  std::fprintf(stderr, "ostravin: unknown command '%s'\n%s", command.c_str(), kUsage);
-  return 2;
+  if (name == "--help" || name == "-h" || name == "help") {
+    if (name == "help" && !arguments.empty()) {
+      const Command* command = FindCommand(arguments.front());
+      if (!command) return UnknownCommand(arguments.front());
+      PrintHelp(*command);
+    } else {
+      PrintUsage(stdout);
+    }
+    return OstravinTool::kExitSuccess;
+  }
+  const Command* command = FindCommand(name);
+  if (!command) return UnknownCommand(name);
+  if (AsksForHelp(arguments)) {
+    PrintHelp(*command);
+    return OstravinTool::kExitSuccess;
+  }
+  return RunStarted(*command, arguments);
 }

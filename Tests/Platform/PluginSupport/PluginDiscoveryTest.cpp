@@ -29,10 +29,13 @@ void WriteFile(const fs::path& inPath, const std::string& inText) {
 TEST(PluginFolders, TheSettingGivesAbsoluteFoldersOnlyAndTheDefaultsStartWithTheBuilds) {
   setenv("OSTRAVIN_PLUGIN_PATH", "/a:relative/dir::/b/../c/:./x", 1);
   EXPECT_EQ(std::vector<UTF16String>({u"/a", u"/c"}), PluginDiscovery::GetPluginFolders());
+  std::vector<std::string> ignored;
+  PluginDiscovery::GetPluginFolders(&ignored);
+  EXPECT_EQ(std::vector<std::string>({"relative/dir", "./x"}), ignored);
   unsetenv("OSTRAVIN_PLUGIN_PATH");
   auto defaults = PluginDiscovery::GetPluginFolders();
   ASSERT_EQ(2u, defaults.size());
-  EXPECT_EQ(U16(OstravinTest::PluginDir()), defaults[0]);
+  EXPECT_EQ(U16(OstravinTest::ImporterPluginDir()), defaults[0]);
   EXPECT_NE(std::u16string::npos, defaults[1].find(u"lib/ostravin/plugins"));
 }
 
@@ -123,7 +126,8 @@ class Discovery : public testing::Test {
   void SetUp() override {
     mFolder = OstravinTest::MakeTempDir("plugins");
     WriteFile(mFolder / "Fake.so", "not run by these tests");
-    WriteFile(mFolder / "Fake.plugin", "kind = IMPT\ntitle = Fake\n");
+    WriteFile(mFolder / "Fake.plugin",
+              "kind = IMPT\ntitle = Fake\nresource.IMPT.1000 = 46 41 4b 45\n");
     mFactory = ZNK::InterfaceRef<ML::IPluginModuleFactory>(ZNK::MakeObject<FakeFactory>(mRecord));
     ML::RegisterPluginModuleFactory(mFactory);
     ML::RegisterPluginModuleFactory(mFactory);  // once is enough
@@ -224,11 +228,42 @@ TEST_F(Discovery, APluginThatCannotBeDescribedFailsAndLeavesNoCache) {
   // A write that fails is no better.
   mRecord.throwOnWrite = false;
   mRecord.writeResult = ZNK::kRegistryResult_DatabaseError;
-  EXPECT_EQ(Outcome::kFailed, DescribeOne());
+  descriptions = Describe();
+  ASSERT_EQ(1u, descriptions.size());
+  EXPECT_EQ(Outcome::kFailed, descriptions[0].mOutcome);
+  EXPECT_EQ("the registry could not keep its description (error 0xa00d0007)",
+            descriptions[0].mError);
   EXPECT_EQ(0, mRecord.reads);
   mRecord.writeResult = 0;
   EXPECT_EQ(Outcome::kLoaded, DescribeOne());
   EXPECT_EQ(0, mRecord.reads);
+}
+
+TEST_F(Discovery, ARegistryThatCannotBeUsedLeavesEveryPluginLoadedAndCachedForTheProcessOnly) {
+  const std::string registry = ZNK::RegistryKey::GetDatabaseFilePath();
+  ZNK::RegistryKey::CloseDatabase();
+  WriteFile(registry, std::string(4096, 'g'));
+
+  const ML::PluginRegistryState state = PluginDiscovery::CheckRegistry();
+  EXPECT_EQ(registry, state.mPath);
+  EXPECT_FALSE(state.mUsable);
+  EXPECT_EQ("file is not a database", state.mReason);
+
+  EXPECT_EQ(Outcome::kLoaded, DescribeOne());
+  EXPECT_EQ(1, mRecord.writes);
+  EXPECT_EQ(1, mRecord.added);
+  // The process's scratch store keeps the description; the file stays as it was.
+  EXPECT_EQ(Outcome::kFromCache, DescribeOne());
+  EXPECT_EQ(1, mRecord.reads);
+  std::ifstream file(registry, std::ios::binary);
+  EXPECT_EQ(std::string(4096, 'g'), std::string(std::istreambuf_iterator<char>(file), {}));
+
+  // Once it can be used again, nothing of the scratch store is taken for a cache.
+  ZNK::RegistryKey::CloseDatabase();
+  fs::remove(registry);
+  EXPECT_TRUE(PluginDiscovery::CheckRegistry().mUsable);
+  EXPECT_EQ(Outcome::kLoaded, DescribeOne());
+  EXPECT_EQ(Outcome::kFromCache, DescribeOne());
 }
 
 TEST_F(Discovery, PluginsOfAnotherKindOrWithoutAModuleAreSkipped) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "PluginSupport/PluginImpl.h"
 #include "Support/TestEnvironment.h"
 
@@ -83,3 +86,45 @@ TEST(PluginImpl, ALibraryThatCannotBeOpenedSaysWhy) {
 }
 
 }  // namespace
+
+TEST(PluginImpl, TheDefectOfEachBrokenPluginIsNamed) {
+  const std::string folder = OstravinTest::PluginDir().string();
+  const struct {
+    const char* mName;
+    std::string mDefect;  // once the library was loaded
+  } cases[] = {
+      {"TestImporter", ""},
+      {"BrokenNoManifest", "no manifest: " + folder + "/BrokenNoManifest.plugin is missing"},
+      {"BrokenManifest", "the manifest " + folder +
+                             "/BrokenManifest.plugin is malformed: line 3: not \"key = value\""},
+      {"BrokenNoEntry", "the library exports no entry point \"xImportEntry\""},
+      {"BrokenShortResource",
+       "the type resource IMPT 1000 is too short: 5 bytes, where a type takes 4, or 4 after a "
+       "2-byte prefix"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mName);
+    auto plugin = PluginImpl::Create(PluginPath(c.mName));
+    // The entry point is looked for only in a loaded library.
+    if (std::string(c.mName) == "BrokenNoEntry") {
+      EXPECT_EQ("", plugin->GetDefect());
+    }
+    EXPECT_FALSE(plugin->IsLoaded());
+    ASSERT_TRUE(plugin->Load());
+    EXPECT_EQ(c.mDefect, plugin->GetDefect());
+  }
+
+  auto missing = PluginImpl::Create(u"/nowhere/Missing.so");
+  EXPECT_FALSE(missing->Load());
+  EXPECT_NE(std::string::npos, missing->GetDefect().find("no manifest: /nowhere/Missing.plugin"));
+
+  // A good manifest beside a file that is no library.
+  auto dir = OstravinTest::MakeTempDir();
+  std::ofstream(dir / "Garbage.so") << "not a library";
+  std::filesystem::copy_file(OstravinTest::PluginDir() / "TestImporter.plugin",
+                             dir / "Garbage.plugin");
+  auto garbage = PluginImpl::Create(Pilvart::UTF8to16((dir / "Garbage.so").string()));
+  EXPECT_FALSE(garbage->Load());
+  EXPECT_EQ("the library cannot be loaded: " + garbage->GetLoadError(), garbage->GetDefect());
+  EXPECT_NE(std::string::npos, garbage->GetDefect().find("Garbage.so"));
+}

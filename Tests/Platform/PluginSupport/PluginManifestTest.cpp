@@ -37,29 +37,38 @@ TEST(PluginManifest, AWellFormedManifestGivesItsPropertiesAndResources) {
   EXPECT_EQ(2u, manifest->mResources.size());
 }
 
-TEST(PluginManifest, AManifestThatBreaksARuleIsRejectedWhole) {
-  const char* bad[] = {
-      "kind = IMPT\nthis line has no equals sign\n",
-      "kind = IMPT\n = value\n",
-      "kind = IMPT\ntitle = a\ntitle = b\n",
-      "title = no kind\n",
-      "kind = IMP\n",
-      "kind = IMPT\nversion = one\n",
-      "kind = IMPT\nresource.IMPT = 00\n",
-      "kind = IMPT\nresource.TOOLONG.1 = 00\n",
-      "kind = IMPT\nresource.IMPT.x = 00\n",
-      "kind = IMPT\nresource.IMPT.1000 = 54 4x 53\n",
-      "kind = IMPT\nresource.IMPT.1000 = 545\n",
-      "kind = IMPT\nresource.IMPT.1000 = 5\n",
-      "kind = IMPT\ntitle = \xff\xfe\n",
+TEST(PluginManifest, AManifestThatBreaksARuleIsRejectedWholeAndTheErrorNamesTheLine) {
+  const struct {
+    std::string mText;
+    const char* mError;
+  } bad[] = {
+      {"kind = IMPT\nthis line has no equals sign\n", "line 2: not \"key = value\""},
+      {"kind = IMPT\n = value\n", "line 2: no key before '='"},
+      {"kind = IMPT\ntitle = a\n\n# note\ntitle = b\n", "line 5: \"title\" given again"},
+      {"title = no kind\n", "no \"kind\" line"},
+      {"kind = IMP\n", "line 1: the kind is not four characters"},
+      {"kind = IMPT\nversion = one\n", "line 2: the version is not a number"},
+      {"kind = IMPT\nresource.IMPT = 00\n", "line 2: not \"resource.TYPE.ID\""},
+      {"kind = IMPT\nresource.TOOLONG.1 = 00\n", "line 2: not \"resource.TYPE.ID\""},
+      {"kind = IMPT\nresource.IMPT.x = 00\n", "line 2: not \"resource.TYPE.ID\""},
+      {"kind = IMPT\nresource.IMPT.1000 = 54 4x 53\n",
+       "line 2: the resource is not hexadecimal bytes"},
+      {"kind = IMPT\nresource.IMPT.1000 = 545\n", "line 2: the resource is not hexadecimal bytes"},
+      {"kind = IMPT\nresource.IMPT.1000 = 5\n", "line 2: the resource is not hexadecimal bytes"},
+      {"kind = IMPT\ntitle = \xff\xfe\n", "not UTF-8 text"},
+      {std::string("kind = IMPT\ntitle = a\0b\n", 22), "it holds a NUL byte"},
+      {"kind = IMPT\n# " + std::string(PluginManifest::kMaxBytes, 'x'), "longer than 65536 bytes"},
   };
-  for (const char* text : bad) {
-    SCOPED_TRACE(text);
-    EXPECT_FALSE(PluginManifest::Parse(text));
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.mText.substr(0, 40));
+    std::string error;
+    EXPECT_FALSE(PluginManifest::Parse(c.mText, &error));
+    EXPECT_EQ(c.mError, error);
+    EXPECT_FALSE(PluginManifest::Parse(c.mText));
   }
-  EXPECT_FALSE(PluginManifest::Parse(std::string("kind = IMPT\ntitle = a\0b\n", 22)));
-  EXPECT_FALSE(
-      PluginManifest::Parse("kind = IMPT\n# " + std::string(PluginManifest::kMaxBytes, 'x')));
+  std::string error = "untouched";
+  EXPECT_TRUE(PluginManifest::Parse("kind = IMPT\n", &error));
+  EXPECT_EQ("untouched", error);
 }
 
 TEST(PluginManifest, FilesAreReadWithABound) {
@@ -67,7 +76,13 @@ TEST(PluginManifest, FilesAreReadWithABound) {
       PluginManifest::ReadFile((OstravinTest::PluginDir() / "TestImporter.plugin").string()));
   EXPECT_FALSE(
       PluginManifest::ReadFile((OstravinTest::PluginDir() / "BrokenManifest.plugin").string()));
-  EXPECT_FALSE(PluginManifest::ReadFile((OstravinTest::ScratchDir() / "missing.plugin").string()));
+  std::string error;
+  EXPECT_FALSE(
+      PluginManifest::ReadFile((OstravinTest::ScratchDir() / "missing.plugin").string(), &error));
+  EXPECT_EQ(PluginManifest::kMissing, error);
+  EXPECT_FALSE(PluginManifest::ReadFile(
+      (OstravinTest::PluginDir() / "BrokenManifest.plugin").string(), &error));
+  EXPECT_EQ("line 3: not \"key = value\"", error);
 
   auto large = OstravinTest::MakeTempDir() / "large.plugin";
   std::ofstream(large) << "kind = IMPT\n" << std::string(PluginManifest::kMaxBytes, '#') << "\n";

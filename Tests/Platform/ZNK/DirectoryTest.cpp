@@ -123,8 +123,8 @@ TEST(DirectoryRegistry, LocalizedPluginFolderFromSettings) {
   unsetenv("OSTRAVIN_PLUGIN_PATH");
   // The build's plug-in folder once plug-ins are built; the install's layout otherwise.
   std::filesystem::path expected =
-      std::filesystem::is_directory(OstravinTest::PluginDir())
-          ? OstravinTest::PluginDir()
+      std::filesystem::is_directory(OstravinTest::ImporterPluginDir())
+          ? OstravinTest::ImporterPluginDir()
           : std::filesystem::path(OSTRAVIN_BINARY_DIR) / "lib" / "ostravin" / "plugins";
   EXPECT_EQ(DirectoryRegistry::FindDirectory(u"plugins.localized"),
             PathUtils::ToNormalizedPath(U(expected)));

@@ -204,6 +204,80 @@ TEST(RegistryKey, GarbageFileFailsToOpenAndIsLeftAlone) {
   EXPECT_EQ(FileBytes(path), garbage);
 }
 
+TEST(RegistryKey, ADatabaseThatCannotBeUsedSaysWhy) {
+  auto dir = OstravinTest::MakeTempDir();
+  std::ofstream(dir / "garbage.sqlite3", std::ios::binary) << std::string(4096, 'g');
+  std::filesystem::create_directory(dir / "folder.sqlite3");
+  std::ofstream(dir / "plain-file") << "x";
+  {
+    // Another program's database: tables of its own, none of our marks.
+    RegistryKey::CloseDatabase();
+    setenv("OSTRAVIN_REGISTRY", (dir / "foreign.sqlite3").c_str(), 1);
+    RegistryKey key;
+    ASSERT_EQ(key.Create(u"Made/Here"), kSuccess);
+    RegistryKey::CloseDatabase();
+    std::string bytes = FileBytes((dir / "foreign.sqlite3").string());
+    ASSERT_GT(bytes.size(), 72u);
+    bytes[68] = 'X';  // the application id in the header
+    std::ofstream(dir / "foreign.sqlite3", std::ios::binary | std::ios::trunc) << bytes;
+  }
+  const struct {
+    const char* mFile;
+    const char* mReason;
+  } cases[] = {
+      {"garbage.sqlite3", "file is not a database"},
+      {"folder.sqlite3", "unable to open database file"},
+      {"plain-file/registry.sqlite3", "unable to open database file"},
+      {"foreign.sqlite3", "another program's database"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mFile);
+    RegistryKey::CloseDatabase();
+    setenv("OSTRAVIN_REGISTRY", (dir / c.mFile).c_str(), 1);
+    std::string reason;
+    EXPECT_EQ(RegistryKey::CheckDatabase(reason), kRegistryResult_DatabaseUnavailable);
+    EXPECT_NE(reason.find(c.mReason), std::string::npos) << reason;
+  }
+  RegistryKey::CloseDatabase();
+  setenv("OSTRAVIN_REGISTRY", (dir / "fresh.sqlite3").c_str(), 1);
+  std::string reason = "untouched";
+  EXPECT_EQ(RegistryKey::CheckDatabase(reason), kSuccess);
+  EXPECT_EQ(reason, "untouched");
+}
+
+TEST(RegistryKey, TheScratchStoreServesWhileTheDatabaseCannotAndIsKeptApart) {
+  std::string path = RegistryKey::GetDatabaseFilePath();
+  std::ofstream(path, std::ios::binary) << std::string(4096, 'g');
+  const auto kScratch = RegistryKey::Store::kScratch;
+
+  RegistryKey key;
+  ASSERT_EQ(key.Create(u"Ostravin/Cache", kScratch), kSuccess);
+  EXPECT_EQ(key.GetStore(), kScratch);
+  WriteSample(key);
+  ExpectSample(key);
+  RegistryKey sub;
+  ASSERT_EQ(sub.Create(key, u"Sub"), kSuccess);
+  EXPECT_EQ(sub.GetStore(), kScratch);
+  RegistryKey user;
+  EXPECT_EQ(user.Open(u"Ostravin/Cache"), kRegistryResult_DatabaseUnavailable);
+
+  // A usable database does not see the scratch keys, nor they its.
+  RegistryKey::CloseDatabase();
+  setenv("OSTRAVIN_REGISTRY", (OstravinTest::MakeTempDir() / "fresh.sqlite3").c_str(), 1);
+  EXPECT_EQ(user.Open(u"Ostravin/Cache"), kRegistryResult_NotFound);
+  ASSERT_EQ(user.Create(u"Ostravin/Cache"), kSuccess);
+  ASSERT_EQ(user.WriteInt32(u"ImpPriority", 3), kSuccess);
+  ExpectSample(key);
+  int32_t number = 0;
+  ASSERT_EQ(user.ReadInt32(u"ImpPriority", number), kSuccess);
+  EXPECT_EQ(number, 3);
+
+  EXPECT_EQ(RegistryKey::DeleteKey(u"Ostravin", kScratch), kSuccess);
+  EXPECT_EQ(key.ReadInt32(u"ImpPriority", number), kRegistryResult_NotFound);
+  EXPECT_EQ(sub.Open(u"Ostravin/Cache/Sub", kScratch), kRegistryResult_NotFound);
+  EXPECT_EQ(user.ReadInt32(u"ImpPriority", number), kSuccess);
+}
+
 TEST(RegistryKey, DamagedPagesGiveErrorsNotGarbage) {
   std::string path = RegistryKey::GetDatabaseFilePath();
   {
