@@ -21,7 +21,10 @@ State& Get() {
   return *sState;
 }
 
+// OSTRAVIN_MEDIA_CACHE when it names an absolute folder, else the user's cache folder.
 Pilvart::UTF16String DefaultMediaCacheFolder() {
+  const char* setting = std::getenv("OSTRAVIN_MEDIA_CACHE");
+  if (setting && *setting == '/') return ZNK::PathUtils::FromOSPath(setting);
   const char* cache = std::getenv("XDG_CACHE_HOME");
   std::string base;
   if (cache && *cache == '/') {

@@ -3,6 +3,7 @@
 // scripted and its calls read back in the same process, and formats registered into a
 // file-type registry the test owns.
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -26,11 +27,13 @@ inline void PrintTo(const FileDesc& inFormat, std::ostream* outStream) {
 
 namespace OstravinTest {
 
-// A module for the plug-in NAME.so of the build's plug-in folder.
+// A module for the plug-in NAME.so of the build's test plug-in folder, or else of its
+// folder of real importers.
 inline ZNK::InterfaceRef<ML::LocalImporterModule> MakeModule(const std::string& inName) {
   auto module = ML::LocalImporterModule::Create();
-  auto plugin =
-      ML::PluginImpl::Create(Pilvart::UTF8to16((PluginDir() / (inName + ".so")).string()));
+  std::filesystem::path library = PluginDir() / (inName + ".so");
+  if (!std::filesystem::exists(library)) library = ImporterPluginDir() / (inName + ".so");
+  auto plugin = ML::PluginImpl::Create(Pilvart::UTF8to16(library.string()));
   module->AttachPlugin(ZNK::InterfaceRef<ZNKUnknown>(plugin->GetUnknown()));
   return module;
 }

@@ -163,7 +163,7 @@ TEST_F(OstravinImport, BadInputGetsALineEachAndTheNextFilesAreStillImported) {
   EXPECT_NE(std::string::npos, bare.output.find("name at least one file"));
   EXPECT_EQ(2, Ostravin("import --bogus " + last).status);
   EXPECT_NE(std::string::npos, Ostravin("import --help").output.find("--json"));
-  EXPECT_NE(std::string::npos, Ostravin("--help").output.find("import FILE..."));
+  EXPECT_NE(std::string::npos, Ostravin("--help").output.find("import [--json] [--] FILE..."));
 }
 
 }  // namespace

@@ -36,6 +36,16 @@ TEST(CacheSettings, MediaCacheFolderDefaultsBelowTheUsersCache) {
   setenv("HOME", xdg.c_str(), 1);
   ASSERT_EQ(BE::GetCacheSettings().GetCacheFolderOfKind(4, folder), 0);
   EXPECT_EQ(folder, ZNK::PathUtils::FromOSPath((xdg / ".cache/ostravin/media-cache/").string()));
+
+  // The setting wins over the user's cache folder; a relative one is ignored.
+  const fs::path set = OstravinTest::MakeTempDir("set") / "cache";
+  setenv("OSTRAVIN_MEDIA_CACHE", set.c_str(), 1);
+  ASSERT_EQ(BE::GetCacheSettings().GetCacheFolderOfKind(4, folder), 0);
+  EXPECT_EQ(folder, ZNK::PathUtils::FromOSPath((set / "").string()));
+  setenv("OSTRAVIN_MEDIA_CACHE", "relative", 1);
+  ASSERT_EQ(BE::GetCacheSettings().GetCacheFolderOfKind(4, folder), 0);
+  EXPECT_EQ(folder, ZNK::PathUtils::FromOSPath((xdg / ".cache/ostravin/media-cache/").string()));
+  unsetenv("OSTRAVIN_MEDIA_CACHE");
 }
 
 class Owner : public ZNK::WeakObject<BE::IFileOwner, ZNK::IWeakReferenceCapable> {
