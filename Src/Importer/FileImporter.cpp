@@ -509,6 +509,7 @@ void FileImporter::PostToStation(const ZNK::Message& inMessage) {
 }
 
 void FileImporter::NotifyInstances(const UTF16String&, const MF::BinaryData&) {
+  ClearRawFrameCache();
   if (HasDeferredTwin()) return;
   for (const ImporterInstanceRef& instance : GetInstances()) instance->QuietIfPossible(1);
 }

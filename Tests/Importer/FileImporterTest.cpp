@@ -455,6 +455,28 @@ TEST_F(FileImporterTest, TheFileIsTheIdentityAndTheDeferredTwinIsANewImporter) {
   EXPECT_EQ(2, std::stoi(mPlugin.Query("instances")));
 }
 
+// Telling the instances that the file changed drops the raw frames a plug-in cached.
+TEST_F(FileImporterTest, NotifyingTheInstancesEmptiesTheRawFrameCache) {
+  class RawBlock final : public ZNK::Object<VF::IVideoFrameMemoryAccess> {
+   public:
+    const uint8_t* GetData() override { return &mByte; }
+    uint64_t GetSize() override { return 1; }
+
+   private:
+    uint8_t mByte = 7;
+  };
+  auto importer = Make(Module(kOneAudioGroup));
+  const UTF16String path = File("notify.abc");
+  ASSERT_EQ(ML::kMLResult_Success, Open(importer, path));
+  auto block = ZNK::MakeObject<RawBlock>();
+  ASSERT_EQ(ML::kMLResult_Success,
+            importer->AddRawFrameToCache(
+                VF::VideoFrameMemoryRef(static_cast<VF::IVideoFrameMemoryAccess*>(block.Get())), 3));
+  importer->NotifyInstances(path, MF::BinaryData());
+  VF::VideoFrameMemoryRef found;
+  EXPECT_EQ(ML::kMLResult_FrameNotCached, importer->GetRawFrameFromCache(found, 3));
+}
+
 TEST_F(FileImporterTest, MetadataIsWritableOnlyForFormatsThatSayAndFilesThatAllow) {
   struct Case {
     const char* mName;
