@@ -1,0 +1,18 @@
+// XMP read from a .wav file.
+
+#include "FuzzTarget.h"
+#include "Metadata/MediaFiles.h"
+#include "XMPFiles.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  OstravinFuzz::StartXMP();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
+  return OstravinFuzz::ReadXMP(inData, inSize, ".wav");
+}
+
+std::vector<std::string> OstravinFuzz::Seeds() {
+  return XMPSeeds(OstravinTest::MinimalWav(), ".wav");
+}
