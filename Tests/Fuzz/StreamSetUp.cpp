@@ -1,5 +1,5 @@
 // Stream set-up over the test importer: each stream group's file-info record is scripted
-// from the input, and the importer sets up groups while the plug-in says there are more.
+// from the input, and a refresh sets up groups while the plug-in says there are more.
 // The input is a byte of host answers, a byte for the project's video rate, then entries
 // of a group byte, a field byte and an eight-byte value (a text's length and bytes for the
 // two texts).
@@ -13,6 +13,7 @@
 #include "Importer/ModuleFixture.h"
 #include "Support/TestEnvironment.h"
 #include "Support/TestImporterClient.h"
+#include "ZNK/UIThread.h"
 
 namespace {
 
@@ -95,15 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
   gProcess->mPlugin.Reset();
   if (gProcess->mPlugin.Script(script) != 0) std::abort();
 
+  // A refresh sets up every group, each on an instance of its own.
   auto importer = TestFileImporter::Create(gProcess->mModule, gProcess->mMediaPath, answers, rate);
-  for (int32_t group = 0; group < int32_t(kMaxGroups); ++group) {
-    bool more = false, multiple = false;
-    MF::BinaryData privateData;
-    importer->SetUpGroup(group, more, multiple, privateData);
-    if (!more) break;
-  }
+  importer->RefreshMediaInfo();
   importer->GetStreamCount(BE::kMediaType_Video);
   importer->GetStreamCount(BE::kMediaType_Audio);
+  importer = nullptr;
+  ZNK::UIThread::Pump();
   return 0;
 }
 
