@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need (only what is missing), then configures and
 # builds. Usage: scripts/setup.sh [BUILD_DIR [extra cmake arguments...]]
+# OSTRAVIN_TARGETS (blank separated) builds only those targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ gcc g++-multilib pkg-config
   libboost-dev libboost-thread-dev libboost-locale-dev libicu-dev
   libsqlite3-dev libexempi-dev libsoxr-dev libsndfile1-dev libswscale-dev
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev)
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -24,4 +26,6 @@ fi
 build_dir=${1:-build}
 shift || true
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build_dir" -- -j"${OSTRAVIN_JOBS:-$(nproc)}"
+targets=()
+for t in ${OSTRAVIN_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$build_dir" "${targets[@]}" -- -j"${OSTRAVIN_JOBS:-$(nproc)}"

@@ -204,7 +204,8 @@ TEST_F(LocalModule, ConcurrentFirstCallsLoadThePluginOnce) {
   constexpr int kThreads = 6;
   std::latch start(kThreads);
   std::vector<int32_t> answers(kThreads, -1);
-  std::vector<bool> versions(kThreads, false);
+  // A byte per thread: std::vector<bool> packs the flags into words the threads share.
+  std::vector<char> versions(kThreads, false);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
@@ -216,7 +217,7 @@ TEST_F(LocalModule, ConcurrentFirstCallsLoadThePluginOnce) {
   for (auto& thread : threads) thread.join();
 
   EXPECT_TRUE(std::all_of(answers.begin(), answers.end(), [](int32_t a) { return a == 0; }));
-  EXPECT_TRUE(std::all_of(versions.begin(), versions.end(), [](bool v) { return v; }));
+  EXPECT_TRUE(std::all_of(versions.begin(), versions.end(), [](char v) { return v; }));
   const std::string selectors = mPlugin.Query("selectors");
   EXPECT_EQ(1u, CountOf(selectors, "0")) << selectors;
   EXPECT_EQ(1u, CountOf(selectors, "36")) << selectors;
