@@ -32,7 +32,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 run_suite sanitizer build-asan -DOSTRAVIN_SANITIZE=ON -DOSTRAVIN_BENCH=OFF
 
 # The suites whose code runs threads; a race report fails its test.
-tsan_suites="Test_Core Test_Importer Test_Metadata"
+tsan_suites="Test_Core Test_Importer Test_Metadata Test_Source"
 for d in Tests/Platform/*/; do
   compgen -G "$d*.cpp" >/dev/null && tsan_suites+=" Test_Platform_$(basename "$d")"
 done
