@@ -24,7 +24,7 @@ constexpr int64_t kFrameBytes = int64_t(kWidth) * kHeight * 4;
 
 // The build's test importer, next to this program's folder.
 std::filesystem::path TestImporterPath() {
-  return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "plugins" /
+  return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "test-plugins" /
          "TestImporter.so";
 }
 
