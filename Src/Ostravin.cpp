@@ -8,6 +8,7 @@
 #include "DYM/ApplicationInfo.h"
 #include "Importer/FileImporter.h"
 #include "Importer/ImporterCreation.h"
+#include "Importer/ImportableFileTypeUtils.h"
 #include "Importer/ImporterDeferredProcessing.h"
 #include "Importer/ImporterFactorySingleton.h"
 #include "Importer/ImporterPool.h"
@@ -18,6 +19,7 @@
 #include "Pelluna/PellunaSupport.h"
 #include "Pilvart/CommandRegistry.h"
 #include "PluginSupport/PluginDiscovery.h"
+#include "PluginSupport/PluginSuites.h"
 #include "ZNK/ClassFactory.h"
 #include "ZNK/CriticalSection.h"
 #include "ZNK/StationRegistry.h"
@@ -130,6 +132,13 @@ void StartHost(HostState& ioHost) {
     InitializeXMPToolkit(ApplicationText(DYM::GetApplicationName()),
                          ApplicationText(DYM::GetApplicationVersion()));
     undo.emplace_back([] { TerminateXMPToolkit(); });
+
+    // Plug-ins read the open-dialog filter text through their suites record.
+    if (piUtilityFuncs* utility = GetPluginSuitePtr()->utilityFuncs) {
+      const ImpGetFilterTextFunc previous = utility->getFilterText;
+      utility->getFilterText = ImportableFileFilterTextCallback;
+      undo.emplace_back([utility, previous] { utility->getFilterText = previous; });
+    }
   } catch (...) {
     for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();
     throw;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Filters.h"
 #include "Import.h"
 #include "Importer/IImporterModulePrivate.h"
 #include "Importer/IMediaModule.h"
@@ -26,6 +27,7 @@ const char kUsage[] =
     "  route FILE...       the importers that claim each file, in the order an import\n"
     "                      tries them; exit status 1 when one file has none\n"
     "  import FILE... [--json]  open each file: its importer, IDs and stream formats\n"
+    "  filters [KIND]      the open-dialog filter and extensions of still, audio, movie or all\n"
     "  --version           print the version\n"
     "  --help              print this text\n";
 
@@ -145,6 +147,7 @@ int main(int argc, char** argv) {
   if (command == "info") return RunStarted([] { return Info(); });
   if (command == "plugins") return RunStarted([&] { return Plugins(arguments); });
   if (command == "route") return RunStarted([&] { return OstravinTool::Route(arguments); });
+  if (command == "filters") return RunStarted([&] { return OstravinTool::Filters(arguments); });
   if (command == "import") return RunStarted([&] { return OstravinTool::Import(arguments); });
   std::fprintf(stderr, "ostravin: unknown command '%s'\n%s", command.c_str(), kUsage);
   return 2;
