@@ -4,8 +4,10 @@
 
 #include "ImporterABI.h"
 #include "ImporterAsync.h"
+#include "ImporterDeferredProcessing.h"
 #include "ImporterEntry.h"
 #include "ImporterFileInfo.h"
+#include "ImporterHostSuites.h"
 #include "ImporterInfo.h"
 #include "ImporterRecords.h"
 #include "MemoryShell.h"

@@ -6,9 +6,10 @@
 
 #include "AudioSupport/AudioSupport.h"
 #include "DYM/ApplicationInfo.h"
+#include "HostSuites.h"
 #include "Importer/FileImporter.h"
-#include "Importer/ImporterCreation.h"
 #include "Importer/ImportableFileTypeUtils.h"
+#include "Importer/ImporterCreation.h"
 #include "Importer/ImporterDeferredProcessing.h"
 #include "Importer/ImporterFactorySingleton.h"
 #include "Importer/ImporterPool.h"
@@ -18,6 +19,7 @@
 #include "Metadata/XMPStartup.h"
 #include "Pelluna/PellunaSupport.h"
 #include "Pilvart/CommandRegistry.h"
+#include "Pilvart/Contract.h"
 #include "PluginSupport/PluginDiscovery.h"
 #include "PluginSupport/PluginSuites.h"
 #include "ZNK/ClassFactory.h"
@@ -92,6 +94,12 @@ void StartHost(HostState& ioHost) {
 
     ioHost.mImporterPool = GetImporterPool();
     undo.emplace_back([&ioHost] { ioHost.mImporterPool.Reset(); });
+
+    {
+      // Suites stay registered for good; registering again replaces the same tables.
+      const int32_t sperr = HostSuites::RegisterSuites();
+      PLV_OUTPUT_CONTRACT_NAMED(sperr == 0, "Ostravin");
+    }
 
     {
       // The plug-in support library keeps the factory for good: it outlives shut-down. An
