@@ -797,7 +797,7 @@ extern "C" int32_t xImportEntry(int32_t inSelector, ImporterStandardParms* inStd
   }
   if (auto scripted = state.script.answers.find(inSelector); scripted != state.script.answers.end())
     answer = scripted->second;
-  if (inSelector == kImporterSelectorGetFileInfo && answer >= 0 && state.script.indexing.ask)
+  if (inSelector == kImporterSelectorGetFileInfo && answer >= 0 && state.script.indexing.ask > 0)
     line.Add("askedForIndexing", AskForIndexing(state.script.indexing, inStdParms, inParam2));
 
   if (auto thrown = state.script.throws.find(inSelector); thrown != state.script.throws.end()) {

@@ -37,6 +37,7 @@ bool ListItem(const std::string& inList, std::int32_t inIndex, float& outValue) 
 
 // Calls of the runs so far; the host calls one run at a time.
 std::int64_t sCalls = 0;
+std::int32_t sAsked = 0;
 
 }  // namespace
 
@@ -58,7 +59,7 @@ bool ApplyIndexingKey(const std::string& inKey, const std::string& inValue,
   else if (inKey == "indexing.failAnswer")
     ioScript.failAnswer = number;
   else if (inKey == "indexing.ask")
-    ioScript.ask = number != 0;
+    ioScript.ask = number;
   else
     return false;
   ioScript.enabled = true;
@@ -89,7 +90,8 @@ std::int32_t DeferredProcessing(const IndexingScript& inScript, void* inP1,
 
 std::int32_t AskForIndexing(const IndexingScript& inScript, const ImporterStandardParms* inStdParms,
                             const void* inFileInfo) {
-  if (!inScript.ask || !inFileInfo) return 0;
+  if (sAsked >= inScript.ask || !inFileInfo) return 0;
+  ++sAsked;
   if (!inStdParms || !inStdParms->suites || !inStdParms->suites->acquireSuite) return 1;
   const auto* suite =
       static_cast<const ImpDeferredProcessingSuite*>(inStdParms->suites->acquireSuite(

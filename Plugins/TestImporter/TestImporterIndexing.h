@@ -7,8 +7,10 @@
 //                             the list leave the host's -1
 //   indexing.refresh = n      the refresh byte written by the last call of a run
 //   indexing.failAt = k       call k of a run answers indexing.failAnswer (default 3)
-//   indexing.ask = 1          selector 37 asks the host, through the deferred-processing
-//                             suite, to index the stream group it describes
+//   indexing.ask = n          the first n calls of selector 37 ask the host, through the
+//                             deferred-processing suite, to index the group they describe
+//                             (an importer's first request makes the importer that indexes,
+//                             whose own set-up asks again: 2 asks for one run)
 // Without any of them selector 48 touches nothing and answers like an unhandled selector.
 
 #include <cstdint>
@@ -27,7 +29,7 @@ struct IndexingScript {
   std::int32_t refresh = 0;
   std::int32_t failAt = 0;
   std::int32_t failAnswer = kImporterErrorUnsupported;
-  bool ask = false;
+  std::int32_t ask = 0;
 };
 
 // False for a key that is not an indexing key or a bad value.

@@ -1,10 +1,11 @@
 #pragma once
-// Messages of the importer family: those an importer posts to its own station and handles
-// there on the UI thread, and the progress of deferred indexing.
+// Messages an importer posts to its own station and handles there on the UI thread, and the
+// one it posts when it has read its media info again after indexing.
 
 #include <cstdint>
 
 #include "Importer/IImporterPrivate.h"
+#include "Importer/IndexingMessages.h"
 #include "Pilvart/Strings.h"
 #include "ZNK/MessageImpl.h"
 
@@ -14,41 +15,6 @@ namespace ML {
 class RefreshMediaMessage : public ZNK::MessageImpl<RefreshMediaMessage> {
  public:
   static constexpr char kMessageTypeName[] = "ML::RefreshMediaMessage";
-};
-
-// Deferred indexing of the file whose importer has this instance string, posted to
-// "ML.Station.ConformedAudio".
-class IndexingStarted : public ZNK::MessageImpl<IndexingStarted> {
- public:
-  static constexpr char kMessageTypeName[] = "ML::IndexingStarted";
-  explicit IndexingStarted(Pilvart::UTF16String inName) : mName(std::move(inName)) {}
-  Pilvart::UTF16String mName;
-};
-
-class IndexingProgress : public ZNK::MessageImpl<IndexingProgress> {
- public:
-  static constexpr char kMessageTypeName[] = "ML::IndexingProgress";
-  IndexingProgress(Pilvart::UTF16String inName, float inProgress)
-      : mName(std::move(inName)), mProgress(inProgress) {}
-  Pilvart::UTF16String mName;
-  float mProgress;  // 0 to 1, as the plug-in reported it
-};
-
-// Posted at the end of every run that posted IndexingStarted, after a failure too.
-class IndexingFinished : public ZNK::MessageImpl<IndexingFinished> {
- public:
-  static constexpr char kMessageTypeName[] = "ML::IndexingFinished";
-  explicit IndexingFinished(Pilvart::UTF16String inName) : mName(std::move(inName)) {}
-  Pilvart::UTF16String mName;
-};
-
-class IndexingFailed : public ZNK::MessageImpl<IndexingFailed> {
- public:
-  static constexpr char kMessageTypeName[] = "ML::IndexingFailed";
-  IndexingFailed(Pilvart::UTF16String inName, int32_t inResult)
-      : mName(std::move(inName)), mResult(inResult) {}
-  Pilvart::UTF16String mName;
-  int32_t mResult;  // a result code
 };
 
 // Read the media info again: posted by the indexing twin to the importer that asked for the

@@ -226,7 +226,7 @@ TEST_F(DeferredIndexing, APostedIndexingRefreshEndsThePendingStateAndRefreshes) 
 }
 
 TEST_F(DeferredIndexing, APluginAsksThroughTheSuiteWhileItDescribesTheFile) {
-  Script("indexing.ask = 1\nindexing.calls = 2\nindexing.progress = 0.25,1\n");
+  Script("indexing.ask = 2\nindexing.calls = 2\nindexing.progress = 0.25,1\n");
   auto importer = Open("");
   // The importer's own request made the twin; the twin's request is queued on it.
   EXPECT_EQ(1u, mQueue->GetPendingCount());

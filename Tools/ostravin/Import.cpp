@@ -1,5 +1,7 @@
 #include "Import.h"
 
+#include <unistd.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -8,6 +10,7 @@
 #include "Importer/ImporterFactory.h"
 #include "Importer/ResultCodes.h"
 #include "ImporterPlugins.h"
+#include "Indexing.h"
 #include "MF/MediaTypes.h"
 #include "ZNK/PathUtils.h"
 
@@ -17,12 +20,13 @@ namespace {
 using nlohmann::json;
 
 const char kImportUsage[] =
-    "usage: ostravin import FILE... [--json]\n"
+    "usage: ostravin import FILE... [--json] [--index]\n"
     "\n"
     "Opens each file as an import would and shows the importer that opened it, its unique\n"
     "id, the file's document and content-state IDs and every stream group with its audio\n"
     "and video format. --json prints one JSON document for the whole run. Exit status 1\n"
-    "when a file could not be opened.\n";
+    "when a file could not be opened. --index lets the indexing that plug-ins ask for finish\n"
+    "before the command ends, with its progress; exit status 1 also when indexing failed.\n";
 
 std::string UTF8(const Pilvart::UTF16String& inText) { return Pilvart::UTF16to8(inText); }
 
@@ -223,7 +227,7 @@ void PrintDescription(const ML::ImportedMediaDescription& inMedia) {
 
 // Opens one file; false when it could not be. The JSON entry or the printed lines tell why.
 bool ImportOne(ML::ImporterFactory& inFactory, const std::string& inArgument, bool inJSON,
-               json& ioFiles) {
+               json& ioFiles, std::vector<BE::MediaInfoRef>* ioOpened) {
   const Pilvart::UTF16String path =
       ZNK::PathUtils::ToNormalizedPath(ZNK::PathUtils::FromOSPath(inArgument));
   std::string problem;
@@ -242,6 +246,7 @@ bool ImportOne(ML::ImporterFactory& inFactory, const std::string& inArgument, bo
                                                      MF::kPixelAspectRatio_Square, false, flag,
                                                      importer, privateData, preferences, true);
     if (result >= 0 && importer && ML::DescribeImportedMedia(importer, media)) {
+      if (ioOpened) ioOpened->push_back(importer);
       if (inJSON)
         ioFiles.push_back(DescriptionJSON(media));
       else
@@ -271,6 +276,7 @@ bool ImportOne(ML::ImporterFactory& inFactory, const std::string& inArgument, bo
 
 int Import(const std::vector<std::string>& inArguments) {
   bool asJSON = false;
+  bool index = false;
   bool optionsEnd = false;
   std::vector<std::string> files;
   for (const std::string& argument : inArguments) {
@@ -278,6 +284,8 @@ int Import(const std::vector<std::string>& inArguments) {
       optionsEnd = true;
     } else if (!optionsEnd && argument == "--json") {
       asJSON = true;
+    } else if (!optionsEnd && argument == "--index") {
+      index = true;
     } else if (!optionsEnd && (argument == "--help" || argument == "-h")) {
       std::fputs(kImportUsage, stdout);
       return 0;
@@ -297,10 +305,14 @@ int Import(const std::vector<std::string>& inArguments) {
   ZNK::InterfaceRef<ML::ImporterFactory> factory = ML::ImporterFactory::Create();
   json imported = json::array();
   bool allOpened = true;
+  // Held until the indexing ends: it reports back to the file's importer.
+  std::vector<BE::MediaInfoRef> opened;
   for (const std::string& file : files)
-    allOpened = ImportOne(*factory, file, asJSON, imported) && allOpened;
+    allOpened = ImportOne(*factory, file, asJSON, imported, index ? &opened : nullptr) && allOpened;
   if (asJSON) std::printf("%s\n", json{{"files", std::move(imported)}}.dump(2).c_str());
-  return allOpened ? 0 : 1;
+  const bool indexed =
+      !index || FinishIndexing(asJSON ? stderr : stdout, !asJSON && isatty(STDOUT_FILENO)) == 0;
+  return allOpened && indexed ? 0 : 1;
 }
 
 }  // namespace OstravinTool
