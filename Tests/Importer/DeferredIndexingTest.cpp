@@ -249,4 +249,16 @@ TEST_F(DeferredIndexing, APluginAsksThroughTheSuiteWhileItDescribesTheFile) {
   EXPECT_EQ(kImpSuiteErrorNone, suite.QueueDeferredProcessing(id, 0, 0));
 }
 
+TEST_F(DeferredIndexing, TheFileManagerSuiteSetsTheFileCountOfAGroup) {
+  auto importer = Open("");
+  const int32_t id = importer->GetCallbackInstanceID();
+  const ImpImporterFileManagerSuite& suite = ML::HostSuites::ImporterFileManagerSuite();
+  EXPECT_EQ(kImpSuiteErrorNone, suite.SetStreamFileCount(id, 0, 3));
+  EXPECT_EQ(3, importer->GetInstance(0)->GetFileCount());
+  EXPECT_EQ(kImpSuiteErrorFailed, suite.SetStreamFileCount(id, 0, 1001));
+  EXPECT_EQ(kImpSuiteErrorFailed, suite.SetStreamFileCount(id, 0, -1));
+  EXPECT_EQ(kImpSuiteErrorFailed, suite.SetStreamFileCount(id, 1, 2));
+  EXPECT_EQ(3, importer->GetInstance(0)->GetFileCount());
+}
+
 }  // namespace
