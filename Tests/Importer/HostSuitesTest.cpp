@@ -2,6 +2,7 @@
 // every function called with good arguments, null arguments and ids that name nothing or the
 // wrong object, from several threads at once.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <barrier>
@@ -15,10 +16,13 @@
 #include "BE/PluginDependencyRegistry.h"
 #include "HostSuites.h"
 #include "Importer/ImporterFactorySingleton.h"
+#include "Importer/LocalImporterModule.h"
 #include "Importer/Ostravin.h"
 #include "PluginSupport/CallbackInstanceID.h"
 #include "PluginSupport/PluginSuites.h"
+#include "Plugins/SuiteCaller/SuiteCaller.h"
 #include "Support/StubImporter.h"
+#include "Support/TestEnvironment.h"
 #include "ZNK/ClassFactory.h"
 #include "ZNK/Object.h"
 
@@ -213,6 +217,23 @@ TEST_F(HostSuites, AHostFailureBecomesAResultCode) {
   char buffer[8];
   EXPECT_EQ(kImpSuiteErrorFailed, mFile->GetImportableFileFilterLength(kImpFileKindMovie, &length));
   EXPECT_EQ(kImpSuiteErrorFailed, mFile->GetImportableFileFilter(kImpFileKindMovie, 8, buffer));
+}
+
+TEST_F(HostSuites, APluginInCAcquiresAndCallsThemFromItsOwnThreads) {
+  RegisterFactoryClass();
+  const std::string path = (OstravinTest::PluginDir() / "SuiteCaller.so").string();
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(nullptr, library) << dlerror();
+  auto entry = reinterpret_cast<ImporterEntryFunc>(dlsym(library, "xImportEntry"));
+  auto run = reinterpret_cast<SuiteCallerRunFunc>(dlsym(library, "SuiteCaller_Run"));
+  ASSERT_TRUE(entry && run);
+  const SuiteCallerIDs ids = {mImporterID, mRegistryID, 0x7ffffff0, 8, 25};
+  char first[256] = "";
+  EXPECT_EQ(-1, run(&ids, first, sizeof first));  // not initialised yet
+  ASSERT_EQ(0, entry(kImporterSelectorInit, ML::LocalImporterModule::GetStandardParms(), nullptr,
+                     nullptr));
+  EXPECT_EQ(0, run(&ids, first, sizeof first)) << first;
+  EXPECT_TRUE(mImporter->GetIsPending());
 }
 
 }  // namespace
