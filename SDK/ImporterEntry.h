@@ -119,14 +119,20 @@ typedef struct piUtilityFuncs {
 IMP_ASSERT_OFFSET(piUtilityFuncs, getFilterText, 32, 64);
 IMP_ASSERT_SIZE(piUtilityFuncs, 36, 72);
 
+/* The function table of a host suite by its name and version (ImporterHostSuites.h), or
+   null when the host offers none such. Callable from any thread. */
+typedef const void* (*ImpAcquireSuiteFunc)(const char* inName, int32_t inVersion);
+
 /* The plug-in suites record of the plug-in support library. */
 typedef struct piSuites {
   int32_t interfaceVersion;
-  void* reserved[3];
+  ImpAcquireSuiteFunc acquireSuite;
+  void* reserved[2];
   piUtilityFuncs* utilityFuncs;
 } piSuites;
 IMP_ASSERT_OFFSET(piSuites, interfaceVersion, 0, 0);
-IMP_ASSERT_OFFSET(piSuites, reserved, 4, 4);
+IMP_ASSERT_OFFSET(piSuites, acquireSuite, 4, 4);
+IMP_ASSERT_OFFSET(piSuites, reserved, 8, 12);
 IMP_ASSERT_OFFSET(piSuites, utilityFuncs, 16, 28);
 IMP_ASSERT_SIZE(piSuites, 20, 36);
 

@@ -6,7 +6,9 @@
 
 #include "AudioSupport/AudioSupport.h"
 #include "DYM/ApplicationInfo.h"
+#include "HostSuites.h"
 #include "Importer/FileImporter.h"
+#include "Importer/ImportableFileTypeUtils.h"
 #include "Importer/ImporterCreation.h"
 #include "Importer/ImporterDeferredProcessing.h"
 #include "Importer/ImporterFactorySingleton.h"
@@ -17,7 +19,9 @@
 #include "Metadata/XMPStartup.h"
 #include "Pelluna/PellunaSupport.h"
 #include "Pilvart/CommandRegistry.h"
+#include "Pilvart/Contract.h"
 #include "PluginSupport/PluginDiscovery.h"
+#include "PluginSupport/PluginSuites.h"
 #include "ZNK/ClassFactory.h"
 #include "ZNK/CriticalSection.h"
 #include "ZNK/StationRegistry.h"
@@ -92,6 +96,12 @@ void StartHost(HostState& ioHost) {
     undo.emplace_back([&ioHost] { ioHost.mImporterPool.Reset(); });
 
     {
+      // Suites stay registered for good; registering again replaces the same tables.
+      const int32_t sperr = HostSuites::RegisterSuites();
+      PLV_OUTPUT_CONTRACT_NAMED(sperr == 0, "Ostravin");
+    }
+
+    {
       // The plug-in support library keeps the factory for good: it outlives shut-down. An
       // earlier start registered it already; undoing this one must leave that registration.
       ZNK::InterfaceRef<IPluginModuleFactory> moduleFactory(GetImporterFactory());
@@ -130,6 +140,13 @@ void StartHost(HostState& ioHost) {
     InitializeXMPToolkit(ApplicationText(DYM::GetApplicationName()),
                          ApplicationText(DYM::GetApplicationVersion()));
     undo.emplace_back([] { TerminateXMPToolkit(); });
+
+    // Plug-ins read the open-dialog filter text through their suites record.
+    if (piUtilityFuncs* utility = GetPluginSuitePtr()->utilityFuncs) {
+      const ImpGetFilterTextFunc previous = utility->getFilterText;
+      utility->getFilterText = ImportableFileFilterTextCallback;
+      undo.emplace_back([utility, previous] { utility->getFilterText = previous; });
+    }
   } catch (...) {
     for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();
     throw;

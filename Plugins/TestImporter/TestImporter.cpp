@@ -27,6 +27,7 @@
 #include "TestImporterAudio.h"
 #include "TestImporterControl.h"
 #include "TestImporterFiles.h"
+#include "TestImporterIndexing.h"
 #include "TestImporterScript.h"
 #include "TestImporterVideo.h"
 
@@ -660,6 +661,17 @@ constexpr DispatchEntry kDispatch[] = {
     {kImporterSelectorTrimFile, AccessThenRecord},
     {kImporterSelectorCreateAsyncImporter, CreateAsyncImporter},
     {kImporterSelectorGetTimeInfo, GetTimeInfo},
+    {kImporterSelectorDeferredProcessing,
+     [](const Script& inScript, void* inP1, void* inP2, LogLine& ioLine) {
+       ioLine.AddPointer("p1", inP1);
+       ioLine.AddPointer("p2", inP2);
+       // Unscripted, the record is not touched: it may not be one.
+       if (!inScript.indexing.enabled) return inScript.defaultAnswer;
+       LogFields fields;
+       const std::int32_t answer = DeferredProcessing(inScript.indexing, inP1, fields);
+       for (const auto& [key, value] : fields) ioLine.Add(key, value);
+       return answer;
+     }},
     {kImporterSelectorDeleteFile,
      [](const Script& inScript, void* inP1, void* inP2, LogLine& ioLine) {
        LogFields fields;
@@ -809,6 +821,8 @@ extern "C" int32_t xImportEntry(int32_t inSelector, ImporterStandardParms* inStd
   }
   if (auto scripted = state.script.answers.find(inSelector); scripted != state.script.answers.end())
     answer = scripted->second;
+  if (inSelector == kImporterSelectorGetFileInfo && answer >= 0 && state.script.indexing.ask > 0)
+    line.Add("askedForIndexing", AskForIndexing(state.script.indexing, inStdParms, inParam2));
 
   if (auto thrown = state.script.throws.find(inSelector); thrown != state.script.throws.end()) {
     line.Add("threw", thrown->second == ThrowKind::Std ? "std" : "int");

@@ -275,6 +275,7 @@ bool ApplyFileKey(const std::string& inKey, const std::string& inValue, Script& 
   if (inKey == "time.seconds") return ParseDouble(inValue, time.seconds);
   if (inKey.rfind("group.", 0) == 0) return ApplyGroupKey(inKey, inValue, ioScript);
   if (inKey.rfind("settings.", 0) == 0) return ApplySettingsKey(inKey, inValue, ioScript);
+  if (inKey.rfind("indexing.", 0) == 0) return ApplyIndexingKey(inKey, inValue, ioScript.indexing);
   if (inKey == "fileInfo.instanceString") {
     ioScript.fileInfoInstanceString = ToUTF16(inValue);
     return true;

@@ -43,6 +43,7 @@
 //   settings.bytes = text          written into the buffer of a fill (up to its size)
 //   settings.written = n           the size a fill reports (default: the bytes written)
 //   settings.queryAnswer = n / settings.fillAnswer = n   the two calls' answers (default 0)
+//   indexing.*                     selector 48 and the request for it (TestImporterIndexing.h)
 // Selectors 39 and 46 act only when their answer is 0: a scripted failure leaves the host's
 // records as they were.
 // Numbers are decimal or 0x hex; a type may also be four characters, whose bytes in that
@@ -57,6 +58,7 @@
 #include <vector>
 
 #include "TestImporterAudioScript.h"
+#include "TestImporterIndexing.h"
 
 namespace TestImporter {
 
@@ -128,6 +130,7 @@ struct Script {
   std::map<std::int32_t, FileInfoGroupScript> fileInfoGroups;
   SettingsScript settings;
   AudioScript audio;
+  IndexingScript indexing;
 };
 
 // Applies the lines of inText to ioScript; 0, or the 1-based number of the first bad line

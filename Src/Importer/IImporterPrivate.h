@@ -26,6 +26,8 @@ struct IImporterPrivate : ZNKUnknown {
   virtual int32_t GetProcessSideID() = 0;
   // Lets refreshes run again; runs the one that waited, if any, through the UI thread.
   virtual void PostRefreshMedia() = 0;
+  // Posts to the importer's own station a refresh that also ends its pending state.
+  virtual void PostIndexingRefresh() = 0;
   virtual Pilvart::UTF16String GetInstanceString(int32_t inIndex) = 0;
 
   // The id the importer factory gave the importer; -1 until it has one. The importer pool

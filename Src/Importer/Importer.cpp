@@ -263,6 +263,8 @@ ZNK::Result Importer::QueryInterface(const ZNK::Guid& inIID, void** outInterface
     found = static_cast<ZNK::IWeakReferenceCapable*>(this);
   else if (inIID == IImporterPrivate::kIID)
     found = static_cast<IImporterPrivate*>(this);
+  else if (inIID == IDeferredProcessing::kIID)
+    found = static_cast<IDeferredProcessing*>(this);
   else if (inIID == kIID)
     found = this;
   *outInterface = found;
@@ -371,7 +373,10 @@ void Importer::PostRefreshMedia() {
 }
 
 void Importer::HandleMessage(const Pilvart::UTF16String&, const ZNK::Message& inMessage) {
-  if (ZNK::MessageCast<RefreshMediaMessage>(inMessage)) RefreshMediaInfo();
+  if (ZNK::MessageCast<RefreshMediaMessage>(inMessage))
+    RefreshMediaInfo();
+  else if (const auto* refresh = ZNK::MessageCast<IndexingRefreshMessage>(inMessage))
+    HandleIndexingRefresh(refresh->mClearPending);
 }
 
 int32_t Importer::GetUniqueID() { return mUniqueID.load(std::memory_order_relaxed); }
@@ -401,8 +406,6 @@ ZNK::Guid Importer::ComputeMediaStateID(const Pilvart::UTF16String& inPath) {
 void Importer::RemoveFromImporterPool(const Pilvart::UTF16String& inPath) {
   GetImporterPool()->RemoveImporter(inPath, GetWeakReference());
 }
-
-void Importer::RunDeferredIndexing(int32_t) {}
 
 // --- refresh and settings ---
 

@@ -13,6 +13,7 @@
 #include "BE/IMediaMetaData.h"
 #include "BE/ISequence.h"
 #include "Importer/AudioImporterStream.h"
+#include "Importer/IDeferredProcessing.h"
 #include "Importer/IImporterInstance.h"
 #include "Importer/IImporterPrivate.h"
 #include "Importer/ImporterRawFrameCache.h"
@@ -35,6 +36,7 @@ namespace ML {
 class Importer : public BE::IMediaInfo,
                  public ZNK::IWeakReferenceCapable,
                  public IImporterPrivate,
+                 public IDeferredProcessing,
                  public ZNK::Listener {
  public:
   // The implementation ID: a query for it answers the object itself as an Importer.
@@ -91,8 +93,12 @@ class Importer : public BE::IMediaInfo,
   ImporterInstanceRef GetInstance(int32_t inIndex) override;
   int32_t GetProcessSideID() override { return mProcessSideID; }
   void PostRefreshMedia() override;
+  void PostIndexingRefresh() override;
   // Read without a lock: the factory sets it once, before others can reach the importer.
   int32_t GetUniqueID() override;
+
+  // IDeferredProcessing. Called from plug-in threads; takes the importer lock.
+  void QueueDeferredProcessing(int32_t inIndex, int32_t inValue) override;
 
   // ZNK::Listener: messages posted to the importer's station.
   void HandleMessage(const Pilvart::UTF16String& inStation, const ZNK::Message& inMessage) override;
@@ -117,9 +123,12 @@ class Importer : public BE::IMediaInfo,
   // An id of the file's content: a hash of a fixed text and the file's modification time.
   static ZNK::Guid ComputeMediaStateID(const Pilvart::UTF16String& inPath);
 
-  // Background indexing of one stream for a plug-in that asked for it; runs on the
-  // deferred-media-processing queue. The base indexes nothing.
-  virtual void RunDeferredIndexing(int32_t inStreamIndex);
+  // Background indexing of stream group inStreamIndex for a plug-in that asked for it;
+  // runs on the deferred-media-processing queue with the importer lock held throughout.
+  // Only a deferred twin calls the plug-in (selector 48, again while it asks for more) and
+  // posts the indexing messages; it answers the last call's result, kMLResult_Cancelled
+  // once deferred processing was shut down, or kMLResult_Failed for a group it lacks.
+  virtual ZNK::Result RunDeferredIndexing(int32_t inStreamIndex);
 
   // Frames a plug-in pushes into the host's caches (through the RPix cache suite) and
   // fetches again. Frames go to the stream group's video stream; raw frames to the
@@ -193,6 +202,7 @@ class Importer : public BE::IMediaInfo,
 
  private:
   IImporterInstance& Instance0();
+  void HandleIndexingRefresh(bool inClearPending);
   ZNK::InterfaceRef<IImporterModulePrivate> Module0();
   // The loop of refresh and settings changes: OpenStreams for every group, opening one
   // more instance whenever the plug-in reports more groups. On a failure the caller closes

@@ -10,6 +10,7 @@
 #include "Metadata/XMP_Error.h"
 #include "Pelluna/PellunaSupport.h"
 #include "Pilvart/CommandRegistry.h"
+#include "PluginSupport/PluginSuites.h"
 #include "XMPToolkit/XMPToolkit.h"
 #include "ZNK/StationRegistry.h"
 
@@ -68,6 +69,20 @@ TEST(OstravinStartup, AFailurePartWayUndoesWhatWasDone) {
   ML::Ostravin::Initialize();
   EXPECT_TRUE(HostStarted());
   ML::Ostravin::Shutdown();
+}
+
+TEST(OstravinStartup, PluginsReadTheFilterTextThroughTheirSuitesRecord) {
+  ML::Ostravin::Initialize();
+  ImpGetFilterTextFunc getFilterText = ML::GetPluginSuitePtr()->utilityFuncs->getFilterText;
+  ASSERT_NE(nullptr, getFilterText);
+  char buffer[64];
+  std::fill(std::begin(buffer), std::end(buffer), 'x');
+  // No still importer is registered: the head entry and the closing zeros only.
+  ASSERT_EQ(0, getFilterText(1, buffer, sizeof buffer));
+  EXPECT_EQ(std::string("Still Image Files\0\0\0\0x", 22), std::string(buffer, 22));
+  ML::Ostravin::Shutdown();
+  // Plug-ins may still ask after the host stopped.
+  EXPECT_EQ(getFilterText, ML::GetPluginSuitePtr()->utilityFuncs->getFilterText);
 }
 
 TEST(OstravinStartup, PauseConformationCommandWritesItsLineFirst) {

@@ -47,8 +47,9 @@ class StubImporter final : public ML::Importer, public ZNK::BrokeredReferenceCou
   void SetOnDeferredIndexing(std::function<void(int32_t)> inHook) {
     mOnDeferredIndexing = std::move(inHook);
   }
-  void RunDeferredIndexing(int32_t inStreamIndex) override {
+  ZNK::Result RunDeferredIndexing(int32_t inStreamIndex) override {
     if (mOnDeferredIndexing) mOnDeferredIndexing(inStreamIndex);
+    return 0;
   }
 
   // Stub importers alive in the process.

@@ -163,7 +163,38 @@ TEST_F(OstravinImport, BadInputGetsALineEachAndTheNextFilesAreStillImported) {
   EXPECT_NE(std::string::npos, bare.output.find("name at least one file"));
   EXPECT_EQ(2, Ostravin("import --bogus " + last).status);
   EXPECT_NE(std::string::npos, Ostravin("import --help").output.find("--json"));
-  EXPECT_NE(std::string::npos, Ostravin("--help").output.find("import [--json] [--] FILE..."));
+  EXPECT_NE(std::string::npos, Ostravin("--help").output.find("import [--json] [--index] [--] FILE..."));
+}
+
+TEST_F(OstravinImport, IndexingThePluginAsksForFinishesBeforeTheCommandEnds) {
+  const struct {
+    const char* mScript;
+    int mStatus;
+    const char* mLines;
+  } cases[] = {
+      {"indexing.calls = 3\nindexing.progress = 0.25,0.5\nindexing.refresh = 1\n", 0,
+       "indexing clip.abc: started\nindexing clip.abc: 25%\nindexing clip.abc: 50%\n"
+       "indexing clip.abc: finished\n"},
+      {"indexing.calls = 3\nindexing.progress = 0.25\nindexing.failAt = 2\n", 1,
+       "indexing clip.abc: started\nindexing clip.abc: 25%\n"
+       "indexing clip.abc: failed 0xa0070077\nindexing clip.abc: finished\n"},
+  };
+  const std::string path = File("clip.abc");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mScript);
+    // The importer's set-up asks once, the set-up of the importer that indexes once more.
+    std::ofstream(mScripts / "TestImporter.txt") << kMediaScript << "indexing.ask = 2\n"
+                                                 << c.mScript;
+    ToolRun run = Ostravin("import --index " + path);
+    EXPECT_EQ(c.mStatus, run.status) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(std::string("\n    video: none\n") + c.mLines))
+        << run.output;
+  }
+  // Without --index the command does not wait for it.
+  ToolRun plain = Ostravin("import " + path);
+  EXPECT_EQ(0, plain.status);
+  EXPECT_EQ(std::string::npos, plain.output.find("indexing")) << plain.output;
+  EXPECT_NE(std::string::npos, Ostravin("import --help").output.find("--index"));
 }
 
 }  // namespace

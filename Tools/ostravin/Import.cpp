@@ -1,5 +1,7 @@
 #include "Import.h"
 
+#include <unistd.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -8,6 +10,7 @@
 #include "Importer/ImportedMedia.h"
 #include "Importer/ImporterFactory.h"
 #include "Importer/ResultCodes.h"
+#include "Indexing.h"
 #include "MF/MediaTypes.h"
 #include "ZNK/PathUtils.h"
 
@@ -214,7 +217,7 @@ void PrintDescription(const ML::ImportedMediaDescription& inMedia) {
 
 // Opens one file; false when it could not be. The JSON entry or the printed lines tell why.
 bool ImportOne(ML::ImporterFactory& inFactory, const std::string& inArgument, bool inJSON,
-               json& ioFiles) {
+               json& ioFiles, std::vector<BE::MediaInfoRef>* ioOpened) {
   const Pilvart::UTF16String path =
       ZNK::PathUtils::ToNormalizedPath(ZNK::PathUtils::FromOSPath(inArgument));
   std::string problem;
@@ -233,6 +236,7 @@ bool ImportOne(ML::ImporterFactory& inFactory, const std::string& inArgument, bo
                                                      MF::kPixelAspectRatio_Square, false, flag,
                                                      importer, privateData, preferences, true);
     if (result >= 0 && importer && ML::DescribeImportedMedia(importer, media)) {
+      if (ioOpened) ioOpened->push_back(importer);
       if (inJSON)
         ioFiles.push_back(DescriptionJSON(media));
       else
@@ -263,8 +267,10 @@ bool ImportOne(ML::ImporterFactory& inFactory, const std::string& inArgument, bo
 int Import(const std::vector<std::string>& inArguments) {
   std::set<std::string> options;
   std::vector<std::string> files;
-  if (!ParseArguments("import", inArguments, {"--json"}, options, files)) return kExitUsage;
+  if (!ParseArguments("import", inArguments, {"--json", "--index"}, options, files))
+    return kExitUsage;
   const bool asJSON = options.count("--json") > 0;
+  const bool index = options.count("--index") > 0;
   if (files.empty()) {
     std::fprintf(stderr, "ostravin import: name at least one file\n");
     return kExitUsage;
@@ -273,23 +279,32 @@ int Import(const std::vector<std::string>& inArguments) {
   ZNK::InterfaceRef<ML::ImporterFactory> factory = ML::ImporterFactory::Create();
   json imported = json::array();
   bool allOpened = true;
+  // Held until the indexing ends: it reports back to the file's importer.
+  std::vector<BE::MediaInfoRef> opened;
   for (const std::string& file : files)
-    allOpened = ImportOne(*factory, file, asJSON, imported) && allOpened;
+    allOpened = ImportOne(*factory, file, asJSON, imported, index ? &opened : nullptr) && allOpened;
   if (asJSON) std::printf("%s\n", json{{"files", std::move(imported)}}.dump(2).c_str());
-  return allOpened ? kExitSuccess : kExitFailure;
+  const bool indexed =
+      !index || FinishIndexing(asJSON ? stderr : stdout, !asJSON && isatty(STDOUT_FILENO)) == 0;
+  return allOpened && indexed ? kExitSuccess : kExitFailure;
 }
 
 const Command kImportCommand = {
-    "import", "[--json] [--] FILE...", "open each file: its importer, identities and streams",
+    "import", "[--json] [--index] [--] FILE...",
+    "open each file: its importer, identities and streams",
     "Opens each FILE as an import would and shows the importer that opened it, its unique\n"
     "id, the file's document and content-state IDs and every stream group with its audio\n"
     "and video format. A file that no importer opens gets one line naming the importers\n"
     "tried and what each answered; the next files are still opened.\n"
     "\n"
     "Options:\n"
-    "  --json      print one JSON document for the whole run\n"
+    "  --json      print one JSON document for the whole run (indexing progress goes to\n"
+    "              standard error)\n"
+    "  --index     let the indexing that plug-ins ask for finish before the command ends,\n"
+    "              with its progress (a bar on a terminal, plain lines otherwise)\n"
     "\n"
-    "Exit status: 0 when every file was opened; 1 when a file could not be; 2 for bad usage.\n",
+    "Exit status: 0 when every file was opened (and indexed); 1 when a file could not be, or\n"
+    "its indexing failed; 2 for bad usage.\n",
     Import};
 
 }  // namespace OstravinTool

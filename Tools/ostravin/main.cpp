@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "Filters.h"
 #include "Import.h"
 #include "Importer/Ostravin.h"
 #include "Info.h"
@@ -23,6 +24,7 @@ const Command* const kCommands[] = {
     &OstravinTool::kPluginsCommand,
     &OstravinTool::kRouteCommand,
     &OstravinTool::kImportCommand,
+    &OstravinTool::kFiltersCommand,
 };
 
 const char kEnvironment[] =
@@ -46,7 +48,11 @@ void PrintUsage(FILE* inTo) {
                "Commands:\n");
   for (const Command* command : kCommands) {
     std::string usage = std::string(command->mName) + " " + command->mSynopsis;
-    std::fprintf(inTo, "  %-21s %s\n", usage.c_str(), command->mSummary);
+    // A long synopsis takes a line of its own, its summary under it.
+    if (usage.size() > 21)
+      std::fprintf(inTo, "  %s\n  %-21s %s\n", usage.c_str(), "", command->mSummary);
+    else
+      std::fprintf(inTo, "  %-21s %s\n", usage.c_str(), command->mSummary);
   }
   std::fprintf(inTo,
                "  %-21s %s\n  %-21s %s\n"
