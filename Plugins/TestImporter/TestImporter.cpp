@@ -26,6 +26,7 @@
 #include "SDK/ImporterSettings.h"
 #include "TestImporterControl.h"
 #include "TestImporterFiles.h"
+#include "TestImporterMetaData.h"
 #include "TestImporterScript.h"
 
 namespace TestImporter {
@@ -648,6 +649,20 @@ constexpr DispatchEntry kDispatch[] = {
     {kImporterSelectorTrimFile, AccessThenRecord},
     {kImporterSelectorCreateAsyncImporter, CreateAsyncImporter},
     {kImporterSelectorGetTimeInfo, GetTimeInfo},
+    {kImporterSelectorGetMetaData,
+     [](const Script& inScript, void* inP1, void* inP2, LogLine& ioLine) {
+       LogFields fields;
+       const std::int32_t answer = GetMetaData(inScript, inP1, inP2, fields);
+       for (const auto& [key, value] : fields) ioLine.Add(key, value);
+       return answer;
+     }},
+    {kImporterSelectorSetMetaData,
+     [](const Script& inScript, void* inP1, void* inP2, LogLine& ioLine) {
+       LogFields fields;
+       const std::int32_t answer = SetMetaData(inScript, inP1, inP2, fields);
+       for (const auto& [key, value] : fields) ioLine.Add(key, value);
+       return answer;
+     }},
     {kImporterSelectorDeleteFile,
      [](const Script& inScript, void* inP1, void* inP2, LogLine& ioLine) {
        LogFields fields;

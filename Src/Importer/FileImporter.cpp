@@ -376,19 +376,6 @@ ZNK::Result FileImporter::CreateSource(const ZNK::Guid& inMediaType, uint32_t in
 
 // --- host answers from the plug-in's blobs ---
 
-ZNK::Result FileImporter::GetPlugInMetaData(const MF::BinaryData&, uint32_t inKey,
-                                            MF::BinaryData& outBytes) {
-  outBytes.Clear();
-  if (mPlugInMetaDataCalls.mGet) return mPlugInMetaDataCalls.mGet(inKey, outBytes);
-  return kMLResult_ImporterUnsupported;
-}
-
-ZNK::Result FileImporter::SetPlugInMetaData(const MF::BinaryData&, uint32_t inKey,
-                                            const MF::BinaryData& inBytes) {
-  if (mPlugInMetaDataCalls.mSet) return mPlugInMetaDataCalls.mSet(inKey, inBytes);
-  return kMLResult_ImporterUnsupported;
-}
-
 void FileImporter::SetPlugInMetaDataCallsForTesting(PlugInMetaDataCalls inCalls) {
   mPlugInMetaDataCalls = std::move(inCalls);
 }

@@ -92,6 +92,15 @@ bool CreatorAtom::ReadFromXMP(const SXMPMeta& inMeta) {
   return true;
 }
 
+bool CreatorAtom::ReadTexts(const SXMPMeta& inMeta, std::string& outExtension,
+                            std::string& outFlags) {
+  const char* ns = kXMP_NS_CreatorAtom;
+  return inMeta.GetProperty(ns, FieldPath(kWindowsAtom, "extension").c_str(), &outExtension,
+                            nullptr) &&
+         inMeta.GetProperty(ns, FieldPath(kWindowsAtom, "invocationFlags").c_str(), &outFlags,
+                            nullptr);
+}
+
 void CreatorAtom::WriteToXMP(SXMPMeta& ioMeta) const {
   if (mExtension.empty() && mMacApplicationCode == 0) throw invalid_creator_atom_exception();
   const char* ns = kXMP_NS_CreatorAtom;

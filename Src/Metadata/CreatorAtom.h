@@ -52,6 +52,8 @@ class CreatorAtom {
   // Reads the four fields in order, stopping at the first one missing (false); the creator
   // tool is taken only when all four were found.
   bool ReadFromXMP(const SXMPMeta& inMeta);
+  // The extension and the invocation flags alone; false unless both are present.
+  static bool ReadTexts(const SXMPMeta& inMeta, std::string& outExtension, std::string& outFlags);
   // Throws invalid_creator_atom_exception with neither extension nor application code.
   void WriteToXMP(SXMPMeta& ioMeta) const;
   // The atom is a known one and its command can be read from the registry.

@@ -1,0 +1,235 @@
+// The file importer's metadata operations over the test importer: blobs through selectors
+// 23 and 24, the XMP packet, and the atoms as records.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Importer/EmbeddedAtoms.h"
+#include "Importer/FileImporter.h"
+#include "Importer/Ostravin.h"
+#include "ImporterTestSupport.h"
+#include "Metadata/TXMPMeta.h"
+#include "Metadata/TXMPUtils.h"
+#include "Metadata/XMPStartup.h"
+
+namespace {
+
+using ML::FileImporter;
+using Pilvart::UTF16String;
+using namespace std::string_literals;
+
+constexpr int32_t kTypeABCD = 0x44434241;
+constexpr uint32_t kKeyQDsc = 0x51447363;
+constexpr const char* kFormats = "format = ABCD\nformat.extensions = abc\n";
+constexpr const char* kOneAudioGroup =
+    "group.0.hasAudio = 1\ngroup.0.sampleRate = 48000\ngroup.0.channels = 2\n"
+    "group.0.audioDuration = 48000\n";
+
+// The file's XMP as the reader gives it (not writable, so nothing is ever written).
+std::string sPacket;
+
+int32_t ReadScriptedMetadata(const UTF16String&, bool, MF::BinaryData& outPacket, bool* outWritable,
+                             bool* outIDsUnreliable) {
+  if (outWritable) *outWritable = false;
+  if (outIDsUnreliable) *outIDsUnreliable = true;
+  if (sPacket.empty()) return ML::kMLResult_Failed;
+  outPacket = MF::BinaryData(sPacket.data(), sPacket.size());
+  return 0;
+}
+
+std::string Serialized(const SXMPMeta& inMeta) {
+  std::string packet;
+  inMeta.SerializeToBuffer(&packet);
+  return packet;
+}
+
+class FileImporterMetaDataTest : public OstravinTest::InstanceTest {
+ protected:
+  void SetUp() override {
+    InstanceTest::SetUp();
+    sPacket.clear();
+    ML::Ostravin::SetReadMetadataFromPathFunction(ReadScriptedMetadata);
+    ML::Ostravin::InitializeXMPToolkit(u"FileImporterMetaDataTest", u"1");
+  }
+  void TearDown() override {
+    ML::Ostravin::TerminateXMPToolkit();
+    ML::Ostravin::SetReadMetadataFromPathFunction(nullptr);
+    InstanceTest::TearDown();
+  }
+
+  // An opened importer of a new file over the test importer with this script.
+  ML::FileImporterRef Open(const std::string& inScript) {
+    Script(std::string(kFormats) + kOneAudioGroup + inScript);
+    auto module = OstravinTest::MakeModule("TestImporter");
+    ZNK::RegistryKey key = FreshKey();
+    bool answer = false;
+    EXPECT_EQ(0, module->WriteCache(key, &answer));
+    const std::string name = "clip" + std::to_string(++mFiles) + ".abc";
+    std::ofstream(mMediaDir / name, std::ios::binary) << "media";
+    auto importer = FileImporter::Create(ZNK::InterfaceRef<ML::IMediaModule>(module), kTypeABCD,
+                                         ZNK::kFrameRate_VideoPAL, ZNK::kFrameRate_Audio48000,
+                                         {0, 0, 720, 576}, MF::kPixelAspectRatio_Square, false);
+    bool flag = false;
+    MF::BinaryData privateData;
+    BE::DependencyMap preferences;
+    EXPECT_EQ(ML::kMLResult_Success,
+              importer->Initialize(MediaPath(name), flag, privateData, preferences, false));
+    return importer;
+  }
+
+  int mFiles = 0;
+};
+
+TEST_F(FileImporterMetaDataTest, BlobsComeInTwoCallsAndTheirSizesAreChecked) {
+  struct Case {
+    const char* mName;
+    const char* mScript;
+    ZNK::Result mResult;
+    std::string mBytes;
+    size_t mCalls;
+  } cases[] = {
+      {"blob", "metadata.QDsc = hex:0000ea60000003e9\n", 0, "\x00\x00\xea\x60\x00\x00\x03\xe9"s, 2},
+      {"no blob", "", ML::kMLResult_Success, "", 1},
+      {"fewer bytes written", "metadata.QDsc = abcdef\nmetadata.writtenBytes = 2\n", 0, "ab", 2},
+      {"more bytes written than asked for", "metadata.QDsc = abcdef\nmetadata.writtenBytes = 7\n",
+       ML::kMLResult_ImporterGeneralError, "", 2},
+      {"a size beyond the bound", "metadata.QDsc = abcdef\nmetadata.reportedBytes = 0x7fffffff\n",
+       ML::kMLResult_ImporterGeneralError, "", 1},
+      {"plug-in failure", "metadata.QDsc = abcdef\nanswer.23 = 2\n",
+       ML::kMLResult_UnsupportedFileType, "", 1},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.mName);
+    mPlugin.Reset();
+    auto importer = Open(test.mScript);
+    MF::BinaryData bytes(std::string("old").data(), 3);
+    EXPECT_EQ(test.mResult, importer->GetPlugInMetaData({}, kKeyQDsc, bytes));
+    EXPECT_EQ(test.mBytes, std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.Size()));
+    const auto calls = Calls("name=GetMetaData");
+    ASSERT_EQ(test.mCalls, calls.size());
+    EXPECT_EQ("QDsc", Field(calls[0], "key"));
+    EXPECT_EQ("null", Field(calls[0], "buffer"));
+  }
+}
+
+TEST_F(FileImporterMetaDataTest, APluginWithoutMetadataIsNotAskedAgain) {
+  auto importer = Open("answer.23 = 3\n");
+  MF::BinaryData bytes;
+  EXPECT_EQ(ML::kMLResult_ImporterUnsupported, importer->GetPlugInMetaData({}, kKeyQDsc, bytes));
+  EXPECT_EQ(ML::kMLResult_ImporterUnsupported, importer->GetMetaData({}, 0, kKeyQDsc, bytes));
+  EXPECT_EQ(1u, Calls("name=GetMetaData").size());
+}
+
+TEST_F(FileImporterMetaDataTest, RawMetadataByType) {
+  sPacket = Serialized(SXMPMeta());
+  auto importer = Open("metadata.QDsc = xyz\n");
+  MF::BinaryData bytes;
+  EXPECT_EQ(0, importer->GetMetaData({}, 0, kKeyQDsc, bytes));
+  EXPECT_EQ(3u, bytes.Size());
+  EXPECT_EQ(ML::kMLResult_Success, importer->GetMetaData({}, 1, 0, bytes));
+  EXPECT_NE(
+      std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.Size()).find("x:xmpmeta"),
+      std::string::npos);
+  EXPECT_EQ(ML::kMLResult_Failed, importer->GetMetaData({}, 2, 0, bytes));
+  EXPECT_EQ(ML::kMLResult_Failed, importer->SetMetaData({}, 2, 0, bytes));
+}
+
+TEST_F(FileImporterMetaDataTest, DamagedPacketsLeaveTheMetadataAlone) {
+  SXMPMeta meta;
+  meta.SetProperty(XMPSchema::DynamicMedia(), "scene", "Scene 9"s);
+  sPacket = Serialized(meta);
+  auto importer = Open("");
+  const std::string damaged[] = {"<x:xmpmeta", "not xml at all", sPacket.substr(0, 40)};
+  for (const std::string& packet : damaged) {
+    EXPECT_EQ(ML::kMLResult_Failed,
+              importer->ReplaceXMPPacket(MF::BinaryData(packet.data(), packet.size())));
+  }
+  ML::MetaDataFields::DescriptiveFields fields;
+  importer->GetDescriptiveMetaData(fields);
+  EXPECT_EQ("Scene 9", fields.mScene);
+
+  // A packet that parses replaces the metadata; the file is not writable, so nothing is
+  // scheduled and the answer is success.
+  SXMPMeta other;
+  other.SetProperty(XMPSchema::DynamicMedia(), "scene", "Scene 10"s);
+  const std::string packet = Serialized(other);
+  EXPECT_EQ(ML::kMLResult_Success,
+            importer->ReplaceXMPPacket(MF::BinaryData(packet.data(), packet.size())));
+  importer->GetDescriptiveMetaData(fields);
+  EXPECT_EQ("Scene 10", fields.mScene);
+  EXPECT_FALSE(importer->IsMetaDataWritable());
+}
+
+TEST_F(FileImporterMetaDataTest, AtomRecordsGoToThePluginSwapped) {
+  auto importer = Open("");
+  CreatorAtomRecord creator{};
+  CR8R_InitializeCreatorAtom(&creator);
+  std::strcpy(creator.extension, ".svp");
+  ASSERT_TRUE(ZNK::Succeeded(importer->SetCreatorAtom({}, &creator)));
+  ProjectLinkAtomRecord link{};
+  EMBED_InitializeProjectLinkAtom(&link);
+  link.projectType = 1;
+  ASSERT_TRUE(ZNK::Succeeded(importer->SetProjectLinkAtom({}, &link)));
+  const auto sets = Calls("name=SetMetaData");
+  ASSERT_EQ(2u, sets.size());
+  EXPECT_EQ("Cr8r", Field(sets[0], "key"));
+  EXPECT_EQ("84", Field(sets[0], "byteCount"));
+  EXPECT_EQ("beefcafe00000054", Field(sets[0], "bytes").substr(0, 16));
+  EXPECT_EQ("DymL", Field(sets[1], "key"));
+  EXPECT_EQ("600df00d0000011a0001000001000000", Field(sets[1], "bytes").substr(0, 32));
+
+  creator.majorVersion = 2;
+  EXPECT_NE(0, importer->SetCreatorAtom({}, &creator));
+  link.magic = 0;
+  EXPECT_NE(0, importer->SetProjectLinkAtom({}, &link));
+  EXPECT_EQ(2u, Calls("name=SetMetaData").size());
+}
+
+TEST_F(FileImporterMetaDataTest, APluginThatRefusesABlobIsReported) {
+  auto importer = Open("answer.24 = 2\n");
+  CreatorAtomRecord creator{};
+  CR8R_InitializeCreatorAtom(&creator);
+  EXPECT_EQ(ML::kMLResult_UnsupportedFileType, importer->SetCreatorAtom({}, &creator));
+}
+
+TEST_F(FileImporterMetaDataTest, AtomsFromTheFilesXMP) {
+  SXMPMeta meta;
+  ML::EmbedProjectPath(meta.GetInternalRef(), u"/projects/edit.proj");
+  std::string path;
+  SXMPUtils::ComposeStructFieldPath(ML::kXMP_NS_CreatorAtom, "windowsAtom", ML::kXMP_NS_CreatorAtom,
+                                    "extension", &path);
+  meta.SetProperty(ML::kXMP_NS_CreatorAtom, path.c_str(), ".snr"s);
+  meta.SetProperty(XMPSchema::XMPBasic(), "CreatorTool", std::string(40, 't'));
+  sPacket = Serialized(meta);
+  auto importer = Open("");
+
+  ProjectLinkAtomRecord link{};
+  link.projectType = 3;
+  ASSERT_EQ(0, importer->GetProjectLinkAtom({}, &link));
+  EXPECT_EQ(0, link.projectType);
+  EXPECT_STREQ("/projects/edit.proj", link.projectPath);
+
+  // Without its flags the atom is not handed out.
+  CreatorAtomRecord creator{};
+  EXPECT_EQ(ML::kMLResult_ImporterGeneralError, importer->GetCreatorAtom({}, &creator));
+  EXPECT_EQ(0, creator.magic);
+  SXMPUtils::ComposeStructFieldPath(ML::kXMP_NS_CreatorAtom, "windowsAtom", ML::kXMP_NS_CreatorAtom,
+                                    "invocationFlags", &path);
+  meta.SetProperty(ML::kXMP_NS_CreatorAtom, path.c_str(), "-EIS "s);
+  const std::string packet = Serialized(meta);
+  ASSERT_TRUE(
+      ZNK::Succeeded(importer->ReplaceXMPPacket(MF::BinaryData(packet.data(), packet.size()))));
+  creator.macApplicationCode = 77;
+  ASSERT_EQ(0, importer->GetCreatorAtom({}, &creator));
+  EXPECT_EQ(0, CR8R_ValidateCreatorAtom(&creator));
+  EXPECT_EQ(77, creator.macApplicationCode);
+  EXPECT_STREQ(".snr", creator.extension);
+  EXPECT_EQ(std::string(32, 't'), std::string(creator.creatorTool, 32));
+  EXPECT_EQ(ML::kMLResult_Failed, importer->GetCreatorAtom({}, nullptr));
+}
+
+}  // namespace
