@@ -11,6 +11,7 @@
 #include "Importer/IMediaModule.h"
 #include "Importer/Ostravin.h"
 #include "ImporterPlugins.h"
+#include "Metadata.h"
 #include "PluginSupport/PluginDiscovery.h"
 #include "Route.h"
 
@@ -26,6 +27,7 @@ const char kUsage[] =
     "  route FILE...       the importers that claim each file, in the order an import\n"
     "                      tries them; exit status 1 when one file has none\n"
     "  import FILE... [--json]  open each file: its importer, IDs and stream formats\n"
+    "  metadata FILE [--set FIELD=VALUE ...] [--json]  show and change a file's XMP fields\n"
     "  --version           print the version\n"
     "  --help              print this text\n";
 
@@ -146,6 +148,7 @@ int main(int argc, char** argv) {
   if (command == "plugins") return RunStarted([&] { return Plugins(arguments); });
   if (command == "route") return RunStarted([&] { return OstravinTool::Route(arguments); });
   if (command == "import") return RunStarted([&] { return OstravinTool::Import(arguments); });
+  if (command == "metadata") return RunStarted([&] { return OstravinTool::Metadata(arguments); });
   std::fprintf(stderr, "ostravin: unknown command '%s'\n%s", command.c_str(), kUsage);
   return 2;
 }
