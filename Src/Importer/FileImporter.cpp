@@ -232,9 +232,19 @@ ZNK::Result FileImporter::OpenStreams(MF::BinaryData& ioPrivateData,
     knownRatio = mFileData.GetConst().mPixelAspectRatio;
     fieldOrder = mFileData.GetConst().mFieldOrder;
   }
-  return SetUpStreams(ioPrivateData, ioDependencies, inStreamGroup, inVideoRate, inAudioRate,
-                      inFrameBounds, inPixelAspectRatio, knownRatio, &fieldOrder, outMoreGroups,
-                      outMultipleGroups, inFlag, false, stillCount, outText);
+  const ZNK::Result result =
+      SetUpStreams(ioPrivateData, ioDependencies, inStreamGroup, inVideoRate, inAudioRate,
+                   inFrameBounds, inPixelAspectRatio, knownRatio, &fieldOrder, outMoreGroups,
+                   outMultipleGroups, inFlag, false, stillCount, outText);
+  if (ZNK::Succeeded(result)) {
+    try {
+      if (ZNK::Succeeded(LoadLoggingInfo(ioPrivateData, inAudioRate, inStreamGroup)))
+        LoadTimeRangesFromPlugIn(ioPrivateData);
+    } catch (const ZNK::NullInterfaceException&) {
+      // A group without an instance has no logging information.
+    }
+  }
+  return result;
 }
 
 // --- file data ---
@@ -305,6 +315,7 @@ void FileImporter::LoadMetaData() {
   {
     ZNK::SharedObjectLock<FileData> lock(mFileData, true);
     FileData& data = mFileData.Get();
+    if (metadata) TakeStoredVideoFields(*metadata, data);
     data.mMetadata = std::move(metadata);
     data.mMetadataWritable = ZNK::Succeeded(read) && writable;
     data.mIDsUnreliable = ZNK::Failed(read) || unreliable;

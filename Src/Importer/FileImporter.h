@@ -19,6 +19,7 @@
 #include "Importer/FileImporterMetaDataKeys.h"
 #include "Importer/IMediaModule.h"
 #include "Importer/Importer.h"
+#include "Importer/MediaDate.h"
 #include "Metadata/MetaDataFields.h"
 #include "Metadata/TXMPMeta.h"
 #include "ZNK/SharedObject.h"
@@ -171,6 +172,41 @@ class FileImporter final : public Importer,
   // What the first video and audio streams say, for the technical fields.
   MetaDataFields::TechnicalFacts GetTechnicalFacts();
 
+  // The logging information of a stream group: from the XMP when it holds a timecode
+  // (kMLResult_Success), else from the plug-in (selector 52) with its answer. inAudioRate
+  // is the reference rate of a group with audio and no video.
+  ZNK::Result LoadLoggingInfo(const MF::BinaryData& inPrivateData,
+                              const ZNK::FrameRate& inAudioRate, int32_t inStreamGroup);
+  ZNK::Result LoadLoggingInfoFromPlugIn(const MF::BinaryData& inPrivateData,
+                                        const ZNK::FrameRate& inAudioRate, int32_t inStreamGroup);
+  // The time ranges of the plug-in's 'QDsc' blob, when it has a usable one.
+  void LoadTimeRangesFromPlugIn(const MF::BinaryData& inPrivateData);
+  // Sets the XMP's "CreateDate" from a local date and time of day (with the local zone's
+  // offset); the metadata is not written back.
+  void WriteCreateDate(const MediaDate& inDate, const ZNK::Time& inTimeOfDay);
+  // Writes the properties that differ and then keeps the values; kMLResult_Success without
+  // writing when none differs. Posts BE::MediaMetaDataChangedMessage in every case.
+  ZNK::Result SetLoggingInfo(const ZNK::Time& inStartTimecode, const ZNK::Time& inAltTimecode,
+                             const Pilvart::UTF16String& inTapeName,
+                             const Pilvart::UTF16String& inAltTapeName,
+                             const Pilvart::UTF16String& inLogComment, const ZNK::FrameRate& inRate,
+                             bool inDropFrame);
+
+  // Parsers of what a plug-in hands over, over its bytes. A 'QDsc' blob: u32 time scale,
+  // u32 sample size, then pairs of u32 start and end, little-endian; false (ranges
+  // untouched) for fewer than 16 bytes or a zero scale or sample size.
+  static bool DecodeTimeRanges(const uint8_t* inBytes, size_t inSize,
+                               std::vector<std::pair<ZNK::Time, ZNK::Time>>& outRanges);
+  // The texts and time bases of a logging record (selector 52); false unless each text ends
+  // inside its field with no control character before its end.
+  struct LoggingRecordValues {
+    std::string mStartTimecode, mAltTimecode, mTapeName, mAltTapeName, mLogComment;
+    int32_t mStartScale = 0, mAltScale = 0;
+    uint32_t mStartSampleSize = 0, mAltSampleSize = 0;
+  };
+  static bool DecodeLoggingRecord(const uint8_t* inBytes, size_t inSize,
+                                  LoggingRecordValues& outValues);
+
   // BE::IMediaFile
   void GetFilePath(Pilvart::UTF16String& outPath) override { outPath = GetFilePath(); }
   ZNK::Guid GetDocumentID() override;
@@ -245,6 +281,8 @@ class FileImporter final : public Importer,
   // Hands the path to the project model's file manager and quiets every instance.
   void ReleaseFileForWrite();
   static void OnMetaDataWriteDone(int32_t inResult);
+  // The pixel aspect ratio, field order and no-alpha flag the metadata stores.
+  static void TakeStoredVideoFields(const SXMPMeta& inMeta, FileData& ioData);
 
   mutable ZNK::SharedObject<FileData> mFileData;
   PlugInMetaDataCalls mPlugInMetaDataCalls;

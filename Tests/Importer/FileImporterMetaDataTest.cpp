@@ -15,6 +15,8 @@
 #include "Metadata/TXMPMeta.h"
 #include "Metadata/TXMPUtils.h"
 #include "Metadata/XMPStartup.h"
+#include "PluginSupport/SDKConversions.h"
+#include "SDK/ImporterMetaData.h"
 
 namespace {
 
@@ -29,12 +31,14 @@ constexpr const char* kOneAudioGroup =
     "group.0.hasAudio = 1\ngroup.0.sampleRate = 48000\ngroup.0.channels = 2\n"
     "group.0.audioDuration = 48000\n";
 
-// The file's XMP as the reader gives it (not writable, so nothing is ever written).
+// The file's XMP as the reader gives it, and whether it says the file is writable. The
+// files have no XMP handler, so a write-back that is attempted fails to be scheduled.
 std::string sPacket;
+bool sWritable = false;
 
 int32_t ReadScriptedMetadata(const UTF16String&, bool, MF::BinaryData& outPacket, bool* outWritable,
                              bool* outIDsUnreliable) {
-  if (outWritable) *outWritable = false;
+  if (outWritable) *outWritable = sWritable;
   if (outIDsUnreliable) *outIDsUnreliable = true;
   if (sPacket.empty()) return ML::kMLResult_Failed;
   outPacket = MF::BinaryData(sPacket.data(), sPacket.size());
@@ -52,6 +56,7 @@ class FileImporterMetaDataTest : public OstravinTest::InstanceTest {
   void SetUp() override {
     InstanceTest::SetUp();
     sPacket.clear();
+    sWritable = false;
     ML::Ostravin::SetReadMetadataFromPathFunction(ReadScriptedMetadata);
     ML::Ostravin::InitializeXMPToolkit(u"FileImporterMetaDataTest", u"1");
   }
@@ -230,6 +235,176 @@ TEST_F(FileImporterMetaDataTest, AtomsFromTheFilesXMP) {
   EXPECT_STREQ(".snr", creator.extension);
   EXPECT_EQ(std::string(32, 't'), std::string(creator.creatorTool, 32));
   EXPECT_EQ(ML::kMLResult_Failed, importer->GetCreatorAtom({}, nullptr));
+}
+
+std::string Le32(uint32_t inValue) {
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) bytes += char(inValue >> (8 * i));
+  return bytes;
+}
+
+TEST(FileImporterBlobParsing, TimeRanges) {
+  const ZNK::FrameRate rate = ML::ConvertTDBToFrameRate({0, 30000, 1001});
+  struct Case {
+    const char* mName;
+    std::string mBytes;
+    bool mTaken;
+    size_t mCount;
+  } cases[] = {
+      {"one range in 16 bytes", Le32(30000) + Le32(1001) + Le32(1001) + Le32(3003), true, 1},
+      {"a trailing partial pair is ignored",
+       Le32(30000) + Le32(1001) + Le32(0) + Le32(1001) + Le32(2002) + "xyz", true, 1},
+      {"15 bytes", (Le32(30000) + Le32(1001) + Le32(0) + Le32(1001)).substr(0, 15), false, 0},
+      {"sample size 0", Le32(30000) + Le32(0) + Le32(0) + Le32(1001), false, 0},
+      {"scale 0", Le32(0) + Le32(1001) + Le32(0) + Le32(1001), false, 0},
+      {"empty", "", false, 0},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.mName);
+    std::vector<std::pair<ZNK::Time, ZNK::Time>> ranges = {{ZNK::kTime_Zero, ZNK::kTime_Zero}};
+    EXPECT_EQ(test.mTaken,
+              FileImporter::DecodeTimeRanges(reinterpret_cast<const uint8_t*>(test.mBytes.data()),
+                                             test.mBytes.size(), ranges));
+    ASSERT_EQ(test.mTaken ? test.mCount : 1u, ranges.size());
+    if (test.mTaken && test.mName[0] == 'o') {
+      EXPECT_EQ(ZNK::Time(1, rate), ranges[0].first);
+      EXPECT_EQ(ZNK::Time(3, rate), ranges[0].second);
+    }
+  }
+}
+
+TEST(FileImporterBlobParsing, LoggingRecordTextsMustEndInsideTheirFields) {
+  ImporterLoggingRecord record{};
+  std::strcpy(record.startTimecode, "01:00:00;00");
+  std::strcpy(record.tapeName, "Tape 1");
+  record.startTimeScale = 30000;
+  record.startSampleSize = 1001;
+  FileImporter::LoggingRecordValues values;
+  auto decode = [&](const ImporterLoggingRecord& inRecord, size_t inSize) {
+    return FileImporter::DecodeLoggingRecord(reinterpret_cast<const uint8_t*>(&inRecord), inSize,
+                                             values);
+  };
+  ASSERT_TRUE(decode(record, sizeof record));
+  EXPECT_EQ("01:00:00;00", values.mStartTimecode);
+  EXPECT_EQ("Tape 1", values.mTapeName);
+  EXPECT_EQ(1001u, values.mStartSampleSize);
+  EXPECT_FALSE(decode(record, sizeof record - 1));
+
+  ImporterLoggingRecord full = record;
+  std::memset(full.tapeName, 'T', sizeof full.tapeName);  // 40 bytes, no terminator
+  EXPECT_FALSE(decode(full, sizeof full));
+  ImporterLoggingRecord control = record;
+  std::strcpy(control.logComment, "line\none");
+  EXPECT_FALSE(decode(control, sizeof control));
+}
+
+TEST_F(FileImporterMetaDataTest, LoggingInformationFromTheXMP) {
+  struct Case {
+    const char* mName;
+    const char* mScale;  // null: absent
+    const char* mStart;
+    bool mFromXMP;
+    bool mDropFrame;
+  } cases[] = {
+      {"semicolons", "30000", "01:00:00;00", true, true},
+      {"colons", "30000", "01:00:00:00", true, false},
+      {"no scale", nullptr, "01:00:00:00", false, false},
+      {"zero scale", "0", "01:00:00:00", false, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.mName);
+    mPlugin.Reset();
+    const char* dm = XMPSchema::DynamicMedia();
+    SXMPMeta meta;
+    if (test.mScale) meta.SetProperty(dm, "startTimeScale", std::string(test.mScale));
+    meta.SetProperty(dm, "startTimeSampleSize", "1001"s);
+    meta.SetStructField(dm, "startTimecode", dm, "timeValue", std::string(test.mStart));
+    meta.SetProperty(dm, "tapeName", "Reel 7"s);
+    sPacket = Serialized(meta);
+    auto importer = Open("");
+    EXPECT_EQ(test.mFromXMP, importer->GetStartTimecode() != ZNK::kTime_Invalid);
+    EXPECT_EQ(test.mDropFrame, importer->GetIsDropFrame());
+    EXPECT_EQ(test.mFromXMP ? u"Reel 7" : u"", importer->GetTapeName());
+    // Without a timecode in the XMP the plug-in is asked.
+    EXPECT_EQ(test.mFromXMP ? 0u : 1u,
+              Calls("name=Unknown").size() + Calls("name=MetaDataQuery52").size());
+  }
+}
+
+TEST_F(FileImporterMetaDataTest, WriteAlwaysWritesBackAndUpdateOnlyWhenSomethingChanged) {
+  SXMPMeta meta;
+  meta.SetProperty(XMPSchema::DynamicMedia(), "scene", "Scene 1"s);
+  sPacket = Serialized(meta);
+  sWritable = true;
+  auto importer = Open("");
+  ASSERT_TRUE(importer->IsMetaDataWritable());
+  ML::MetaDataFields::DescriptiveSource same;
+  same.mScene = "Scene 1";
+  // The technical fields of the audio stream change the first time only.
+  EXPECT_EQ(ML::kMLResult_Failed, importer->UpdateMediaMetaData(same, nullptr, false));
+  EXPECT_EQ(ML::kMLResult_Success, importer->UpdateMediaMetaData(same, nullptr, false));
+  EXPECT_EQ(ML::kMLResult_Success, importer->UpdateMediaMetaData(same, nullptr, true));
+  EXPECT_EQ(ML::kMLResult_Failed, importer->WriteMediaMetaData(same, nullptr));
+
+  ML::MetaDataFields::DescriptiveFields fields;
+  importer->GetDescriptiveMetaData(fields);
+  EXPECT_EQ("Scene 1", fields.mScene);
+  MF::BinaryData packet;
+  ASSERT_EQ(ML::kMLResult_Success, importer->GetXMPPacket(packet));
+  SXMPMeta written(reinterpret_cast<const char*>(packet.Data()),
+                   static_cast<XMP_StringLen>(packet.Size()));
+  std::string rate;
+  ASSERT_TRUE(written.GetProperty(XMPSchema::DynamicMedia(), "audioSampleRate", &rate, nullptr));
+  EXPECT_EQ("48000", rate);
+}
+
+TEST_F(FileImporterMetaDataTest, SetLoggingInfoWritesOnlyWhatDiffers) {
+  auto importer = Open("");
+  const ZNK::FrameRate rate = ZNK::kFrameRate_VideoPAL;
+  const ZNK::Time start(25 * 3600, rate);
+  EXPECT_EQ(ML::kMLResult_Success,
+            importer->SetLoggingInfo(start, ZNK::kTime_Invalid, u"Reel 1", u"", u"", rate, false));
+  EXPECT_EQ(start, importer->GetStartTimecode());
+  EXPECT_EQ(u"Reel 1", importer->GetTapeName());
+  MF::BinaryData first;
+  ASSERT_EQ(ML::kMLResult_Success, importer->GetXMPPacket(first));
+  const std::string text(reinterpret_cast<const char*>(first.Data()), first.Size());
+  EXPECT_NE(std::string::npos, text.find("01:00:00:00")) << text;
+
+  // Equal values: nothing written, still an answer of success.
+  EXPECT_EQ(ML::kMLResult_Success,
+            importer->SetLoggingInfo(start, ZNK::kTime_Invalid, u"Reel 1", u"", u"", rate, false));
+  MF::BinaryData second;
+  ASSERT_EQ(ML::kMLResult_Success, importer->GetXMPPacket(second));
+  EXPECT_EQ(text, std::string(reinterpret_cast<const char*>(second.Data()), second.Size()));
+}
+
+TEST_F(FileImporterMetaDataTest, CreateDateCarriesTheLocalOffset) {
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  auto importer = Open("");
+  constexpr int64_t kTicksPerSecond = 254016000000;
+  struct Case {
+    ML::MediaDate mDate;
+    int64_t mTicks;
+    const char* mText;
+  } cases[] = {
+      {{5, 1, 2026}, (9 * 3600 + 5 * 60 + 7) * kTicksPerSecond, "2026-01-05T09:05:07+01:00"},
+      {{1, 7, 2026}, 12 * 3600 * kTicksPerSecond, "2026-07-01T12:00:00+02:00"},
+      {{31, 12, 2026},
+       86399 * kTicksPerSecond + kTicksPerSecond * 3 / 4,
+       "2026-12-31T23:59:59+01:00"},
+  };
+  for (const Case& test : cases) {
+    importer->WriteCreateDate(test.mDate, ZNK::Time::FromTicks(test.mTicks));
+    MF::BinaryData packet;
+    ASSERT_EQ(ML::kMLResult_Success, importer->GetXMPPacket(packet));
+    SXMPMeta meta(reinterpret_cast<const char*>(packet.Data()),
+                  static_cast<XMP_StringLen>(packet.Size()));
+    std::string date;
+    ASSERT_TRUE(meta.GetProperty(XMPSchema::XMPBasic(), "CreateDate", &date, nullptr));
+    EXPECT_EQ(test.mText, date);
+  }
 }
 
 }  // namespace
