@@ -185,7 +185,8 @@ class FileImporter final : public Importer,
   // offset); the metadata is not written back.
   void WriteCreateDate(const MediaDate& inDate, const ZNK::Time& inTimeOfDay);
   // Writes the properties that differ and then keeps the values; kMLResult_Success without
-  // writing when none differs. Posts BE::MediaMetaDataChangedMessage in every case.
+  // writing when none differs. Posts BE::MediaMetaDataLoggingInfoChangedMessage in every
+  // case, as UpdateMediaMetaData does.
   ZNK::Result SetLoggingInfo(const ZNK::Time& inStartTimecode, const ZNK::Time& inAltTimecode,
                              const Pilvart::UTF16String& inTapeName,
                              const Pilvart::UTF16String& inAltTapeName,

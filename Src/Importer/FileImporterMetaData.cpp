@@ -11,6 +11,7 @@
 #include "Importer/AudioImporterStream.h"
 #include "Importer/EmbeddedAtoms.h"
 #include "Importer/FileImporter.h"
+#include "Importer/IMediaInfoFactory.h"
 #include "Importer/ImporterInstance.h"
 #include "Importer/Ostravin.h"
 #include "Importer/UnquietPeriodGuard.h"
@@ -23,6 +24,7 @@
 #include "PluginSupport/SDKConversions.h"
 #include "SDK/ImporterEntry.h"
 #include "SDK/ImporterMetaData.h"
+#include "ZNK/ClassFactory.h"
 #include "ZNK/Exception.h"
 #include "ZNK/PathUtils.h"
 #include "ZNK/Timecode.h"
@@ -391,7 +393,7 @@ ZNK::Result FileImporter::UpdateMediaMetaData(const MetaDataFields::DescriptiveS
   } catch (...) {
     result = kMLResult_Failed;
   }
-  PostToStation(BE::MediaMetaDataChangedMessage());
+  PostToStation(BE::MediaMetaDataLoggingInfoChangedMessage());
   return result;
 }
 
@@ -718,7 +720,7 @@ ZNK::Result FileImporter::SetLoggingInfo(const ZNK::Time& inStartTimecode,
   } catch (...) {
     result = kMLResult_Failed;
   }
-  PostToStation(BE::MediaMetaDataChangedMessage());
+  PostToStation(BE::MediaMetaDataLoggingInfoChangedMessage());
   return result;
 }
 
@@ -749,6 +751,36 @@ void FileImporter::TakeStoredVideoFields(const SXMPMeta& inMeta, FileData& ioDat
         inMeta.GetProperty_Bool(dm, kPreviewRenderOriginalHadNoAlpha, &noAlpha, nullptr) && noAlpha;
   } catch (const XMP_Error&) {
     // A stored value that is not of its type says nothing.
+  }
+}
+
+}  // namespace ML
+
+namespace ML {
+
+Pilvart::UTF16String GetEmbeddedProjectPath(const Pilvart::UTF16String& inMediaPath) {
+  ZNK::InterfaceRef<IMediaInfoFactory> factory(
+      ZNK::CreateClassInstanceRef(kImporterFactoryClassID));
+  if (!factory) return {};
+  bool flag = false;
+  BE::MediaInfoRef mediaInfo;
+  MF::BinaryData privateData;
+  ImporterPreferences preferences;
+  if (ZNK::Failed(factory->CreateMediaInfo(
+          inMediaPath, ZNK::kFrameRate_VideoNTSC, ZNK::kFrameRate_Audio32000, {0, 0, 640, 480},
+          MF::kPixelAspectRatio_Square, false, flag, mediaInfo, privateData, preferences, true)) ||
+      !mediaInfo)
+    return {};
+  ZNK::InterfaceRef<BE::IMediaMetaData> metadata(mediaInfo);
+  MF::BinaryData packet;
+  if (!metadata || ZNK::Failed(metadata->GetMetaData({}, 1, 0, packet)) || packet.IsEmpty())
+    return {};
+  try {
+    SXMPMeta meta(reinterpret_cast<const char*>(packet.Data()),
+                  static_cast<XMP_StringLen>(packet.Size()));
+    return GetEmbeddedProjectPath(meta.GetInternalRef());
+  } catch (const XMP_Error&) {
+    return {};
   }
 }
 

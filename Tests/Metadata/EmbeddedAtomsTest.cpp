@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "DYM/ApplicationInfo.h"
 #include "Importer/EmbeddedAtoms.h"
+#include "Importer/Ostravin.h"
 #include "Metadata/CreatorAtom.h"
+#include "Metadata/MediaFiles.h"
 #include "Metadata/ProjectLinkAtom.h"
 #include "Metadata/TXMPUtils.h"
 #include "Metadata/XMPStartup.h"
+#include "Support/TestEnvironment.h"
 #include "Support/XMPTestSupport.h"
 #include "ZNK/RegistryKey.h"
 
@@ -306,6 +310,20 @@ TEST_F(EmbeddedAtomsTest, DefaultLauncherStartsTheProgramDirectly) {
   EXPECT_TRUE(CreatorAtom::Run(launch));
   launch.mProgram = "/nonexistent/program";
   EXPECT_FALSE(CreatorAtom::Run(launch));
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(EmbeddedProjectPathOfAFile, AFileNoImporterClaimsHasNone) {
+  ML::Ostravin::Initialize();
+  const fs::path file = OstravinTest::MakeTempDir("media") / "clip.qqq";
+  OstravinTest::WriteBytes(file, "not media");
+  EXPECT_EQ(u"", ML::GetEmbeddedProjectPath(Pilvart::UTF8to16(file.string())));
+  ML::Ostravin::Shutdown();
 }
 
 }  // namespace

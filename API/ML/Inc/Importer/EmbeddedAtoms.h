@@ -80,5 +80,8 @@ Pilvart::UTF16String GetEmbeddedCreatorName(__XMPMeta__* inXMP);
 void EmbedProjectPath(__XMPMeta__* inXMP, const Pilvart::UTF16String& inProjectPath);
 // The linked project's path, or empty.
 Pilvart::UTF16String GetEmbeddedProjectPath(__XMPMeta__* inXMP);
+// The same for a media file, read through an importer of it (from the pool or made for the
+// call, without setup); empty when no importer takes the file.
+Pilvart::UTF16String GetEmbeddedProjectPath(const Pilvart::UTF16String& inMediaPath);
 
 }  // namespace ML
