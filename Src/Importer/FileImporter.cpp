@@ -236,14 +236,7 @@ ZNK::Result FileImporter::OpenStreams(MF::BinaryData& ioPrivateData,
       SetUpStreams(ioPrivateData, ioDependencies, inStreamGroup, inVideoRate, inAudioRate,
                    inFrameBounds, inPixelAspectRatio, knownRatio, &fieldOrder, outMoreGroups,
                    outMultipleGroups, inFlag, false, stillCount, outText);
-  if (ZNK::Succeeded(result)) {
-    try {
-      if (ZNK::Succeeded(LoadLoggingInfo(ioPrivateData, inAudioRate, inStreamGroup)))
-        LoadTimeRangesFromPlugIn(ioPrivateData);
-    } catch (const ZNK::NullInterfaceException&) {
-      // A group without an instance has no logging information.
-    }
-  }
+  if (ZNK::Succeeded(result)) LoadGroupMetaData(ioPrivateData, inAudioRate, inStreamGroup);
   return result;
 }
 

@@ -282,6 +282,10 @@ class FileImporter final : public Importer,
   // Hands the path to the project model's file manager and quiets every instance.
   void ReleaseFileForWrite();
   static void OnMetaDataWriteDone(int32_t inResult);
+  // After a stream group is set up: its logging information and time ranges, and the
+  // plug-in's recording date as "CreateDate" when the metadata has none.
+  void LoadGroupMetaData(const MF::BinaryData& inPrivateData, const ZNK::FrameRate& inAudioRate,
+                         int32_t inStreamGroup);
   // The pixel aspect ratio, field order and no-alpha flag the metadata stores.
   static void TakeStoredVideoFields(const SXMPMeta& inMeta, FileData& ioData);
 

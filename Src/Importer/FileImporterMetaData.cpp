@@ -785,3 +785,27 @@ Pilvart::UTF16String GetEmbeddedProjectPath(const Pilvart::UTF16String& inMediaP
 }
 
 }  // namespace ML
+
+namespace ML {
+
+void FileImporter::LoadGroupMetaData(const MF::BinaryData& inPrivateData,
+                                     const ZNK::FrameRate& inAudioRate, int32_t inStreamGroup) {
+  try {
+    if (ZNK::Succeeded(LoadLoggingInfo(inPrivateData, inAudioRate, inStreamGroup)))
+      LoadTimeRangesFromPlugIn(inPrivateData);
+  } catch (const ZNK::NullInterfaceException&) {
+    return;  // a group without an instance has no logging information
+  }
+  bool hasCreateDate = false;
+  {
+    ZNK::SharedObjectLock<FileData> lock(mFileData);
+    const SXMPMeta* meta = mFileData.GetConst().mMetadata.get();
+    hasCreateDate = meta && meta->GetProperty(XMPSchema::XMPBasic(), kCreateDate, nullptr, nullptr);
+  }
+  MediaDate date;
+  ZNK::Time timeOfDay;
+  if (!hasCreateDate && ZNK::Succeeded(GetTimeInfo(inStreamGroup, date, timeOfDay, inPrivateData)))
+    WriteCreateDate(date, timeOfDay);
+}
+
+}  // namespace ML

@@ -407,4 +407,27 @@ TEST_F(FileImporterMetaDataTest, CreateDateCarriesTheLocalOffset) {
   }
 }
 
+TEST_F(FileImporterMetaDataTest, TheRecordingDateBecomesTheCreateDateOnlyWhenThereIsNone) {
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  const char* kRecorded =
+      "time.day = 5\ntime.month = 1\ntime.year = 2026\ntime.hours = 9\ntime.minutes = 5\n"
+      "time.seconds = 7\n";
+  auto createDate = [](const ML::FileImporterRef& inImporter) {
+    MF::BinaryData packet;
+    if (ZNK::Failed(inImporter->GetXMPPacket(packet))) return std::string("<no packet>");
+    SXMPMeta meta(reinterpret_cast<const char*>(packet.Data()),
+                  static_cast<XMP_StringLen>(packet.Size()));
+    std::string date;
+    return meta.GetProperty(XMPSchema::XMPBasic(), "CreateDate", &date, nullptr) ? date
+                                                                                 : "<absent>";
+  };
+  EXPECT_EQ("2026-01-05T09:05:07+01:00", createDate(Open(kRecorded)));
+
+  SXMPMeta meta;
+  meta.SetProperty(XMPSchema::XMPBasic(), "CreateDate", "2020-02-02T02:02:02Z"s);
+  sPacket = Serialized(meta);
+  EXPECT_EQ("2020-02-02T02:02:02Z", createDate(Open(kRecorded)));
+}
+
 }  // namespace
