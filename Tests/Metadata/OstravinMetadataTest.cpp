@@ -73,6 +73,35 @@ std::string PngChunk(const std::string& inType, const std::string& inData) {
   return chunk;
 }
 
+std::string Be32(uint32_t inValue) {
+  std::string bytes;
+  for (int i = 3; i >= 0; --i) bytes += char(inValue >> (8 * i));
+  return bytes;
+}
+std::string Mp4Box(const std::string& inType, const std::string& inData) {
+  return Be32(uint32_t(inData.size() + 8)) + inType + inData;
+}
+
+const std::string kMp4Payload = "mdat payload 16b";
+
+// A movie header and a media box, which is all the file handler needs.
+std::string MinimalMp4() {
+  std::string mvhd = Be32(0) + Be32(0) + Be32(0) + Be32(1000) + Be32(0) + Be32(0x00010000) +
+                     std::string("\x01\x00", 2) + std::string(10, '\0');
+  for (uint32_t m : {0x00010000u, 0u, 0u, 0u, 0x00010000u, 0u, 0u, 0u, 0x40000000u})
+    mvhd += Be32(m);
+  mvhd += std::string(24, '\0') + Be32(2);
+  return Mp4Box("ftyp", "isom" + Be32(512) + "isomiso2mp41") +
+         Mp4Box("moov", Mp4Box("mvhd", mvhd)) + Mp4Box("mdat", kMp4Payload);
+}
+
+// Empty when the media box is still there with its bytes, else what is wrong.
+std::string CheckMp4(std::string_view inBytes) {
+  const size_t at = inBytes.find("mdat");
+  if (at == std::string_view::npos || at < 4) return "no media box";
+  return inBytes.substr(at + 4, kMp4Payload.size()) == kMp4Payload ? "" : "media bytes changed";
+}
+
 const std::string kDamagedXMP = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF><broken";
 
 // Each container with an XMP packet that does not parse.
@@ -112,6 +141,7 @@ const Container kContainers[] = {
     {"clip.wav", OstravinTest::MinimalWav, OstravinTest::CheckWav},
     {"still.png", OstravinTest::MinimalPng, OstravinTest::CheckPng},
     {"photo.jpg", OstravinTest::MinimalJpeg, OstravinTest::CheckJpeg},
+    {"movie.mp4", MinimalMp4, CheckMp4},
 };
 
 TEST_F(OstravinMetadataTest, WrittenFieldsReadBackIdenticallyInExifTool) {
