@@ -121,6 +121,17 @@ TEST_F(FileImporterMetaDataTest, BlobsComeInTwoCallsAndTheirSizesAreChecked) {
   }
 }
 
+TEST_F(FileImporterMetaDataTest, HostAnswersReadThePluginsBlobs) {
+  // 'PARf', 20 bytes, version 1.0, 40:33, every field big-endian as the plug-in has it.
+  auto importer = Open("metadata.DymA = hex:5041526600000014000100000000002800000021\n");
+  MF::PixelAspectRatio ratio;
+  bool fromHost = true;
+  ASSERT_EQ(0, importer->GetPixelAspectRatio({}, {0, 0, 720, 480}, ratio, fromHost));
+  EXPECT_FALSE(fromHost);
+  EXPECT_EQ(40u, ratio.GetNumerator());
+  EXPECT_EQ(33u, ratio.GetDenominator());
+}
+
 TEST_F(FileImporterMetaDataTest, APluginWithoutMetadataIsNotAskedAgain) {
   auto importer = Open("answer.23 = 3\n");
   MF::BinaryData bytes;
