@@ -126,7 +126,7 @@ TEST_F(EmbeddedAtomsTest, ProjectLinkRecordValidateAndSwap) {
   ASSERT_EQ(EMBED_InitializeProjectLinkAtom(&record), kEMBED_Success);
   EXPECT_EQ(record.size, 282);
   EXPECT_EQ(record.reserved16, 0);
-  EXPECT_EQ(record.reserved32, 0);
+  EXPECT_EQ(int32_t{record.reserved32}, 0);  // a copy: the field is unaligned
   EXPECT_EQ(record.projectPath[0], 0);
   EXPECT_EQ(record.projectType, 2);
 
@@ -142,7 +142,7 @@ TEST_F(EmbeddedAtomsTest, ProjectLinkRecordValidateAndSwap) {
   const ProjectLinkAtomRecord original = record;
   EMBED_SwapProjectLinkAtom(&record);
   EXPECT_EQ(record.projectType, 2);
-  EXPECT_EQ(record.reserved32, 0x04030201);
+  EXPECT_EQ(int32_t{record.reserved32}, 0x04030201);
   EMBED_SwapProjectLinkAtom(&record);
   EXPECT_EQ(std::memcmp(&record, &original, sizeof record), 0);
   EXPECT_EQ(EMBED_ReadProjectLinkAtom(&original, 281, &record), kEMBED_NullRecord);
