@@ -93,8 +93,10 @@ ZNK::Result ReadMediaFileMetaData(const Pilvart::UTF16String& inPath, MediaFileM
       const std::string value = Text(meta, name);
       if (!value.empty()) result.mDescriptive.emplace_back(name, value);
     }
+    // The identities an import of the file would have: from its XMP when they are
+    // reliable, else those of its path and modification time.
     ZNK::Guid documentID, contentStateID;
-    if (GetDocumentAndContentStateIDsFromXMP(&meta, documentID, contentStateID) >= 0) {
+    if (GetDocumentIDAndContentStateFromPath(inPath, false, documentID, contentStateID) >= 0) {
       result.mDocumentID = documentID.AsUTF8String();
       result.mContentStateID = contentStateID.AsUTF8String();
     }

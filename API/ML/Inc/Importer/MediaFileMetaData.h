@@ -18,7 +18,8 @@ using MetaDataFieldList = std::vector<std::pair<std::string, std::string>>;  // 
 struct MediaFileMetaData {
   MetaDataFieldList mTechnical;    // present fields only, in a fixed order
   MetaDataFieldList mDescriptive;  // present fields only, in a fixed order
-  std::string mDocumentID;         // empty when the XMP holds no usable IDs
+  // The file's identities as an import gives them (from the XMP when reliable).
+  std::string mDocumentID;
   std::string mContentStateID;
   std::string mCreatorTool;
   std::string mCreatorExtension;  // of the creator atom; empty without one
