@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <locale>
@@ -7,6 +8,7 @@
 
 #include "Importer/FileImporterMetaDataKeys.h"
 #include "Metadata/MetaDataFields.h"
+#include "Support/LocaleSupport.h"
 #include "Support/XMPTestSupport.h"
 
 namespace {
@@ -106,6 +108,22 @@ TEST_F(MetaDataFieldsTest, NumbersIgnoreTheGlobalLocale) {
   EXPECT_EQ(DM(Keys::kAudioSampleType), "16Int");
   EXPECT_EQ(DM(Keys::kAudioChannelType), "Stereo");
   std::locale::global(saved);
+}
+
+TEST_F(MetaDataFieldsTest, ADecimalCommaProcessLocaleStillWritesClassicNumbers) {
+  if (!OstravinTest::ActivateLocale("de_DE.UTF-8") || *localeconv()->decimal_point != ',')
+    GTEST_SKIP() << "no C locale with a decimal comma here";
+  MetaDataFields::TechnicalFacts facts;
+  facts.mAudio = MetaDataFields::AudioFacts{48000, 6, 0};
+  EXPECT_TRUE(MetaDataFields::UpdateTechnicalProperties(mMeta, facts, true));
+  EXPECT_EQ(DM(Keys::kAudioSampleRate), "48000");
+  mMeta.SetProperty(XMPSchema::DynamicMedia(), Keys::kVideoFrameRate, "29.97"s);
+  MetaDataFields::DescriptiveSource source;
+  source.mFrameRate = 30000.0 / 1001.0;
+  EXPECT_FALSE(MetaDataFields::UpdateDescriptiveProperties(mMeta, source, nullptr));
+  source.mFrameRate = 23.976;
+  EXPECT_TRUE(MetaDataFields::UpdateDescriptiveProperties(mMeta, source, nullptr));
+  EXPECT_EQ(DM(Keys::kVideoFrameRate), "23.976");
 }
 
 TEST_F(MetaDataFieldsTest, TechnicalOverwriteOnAndOff) {
