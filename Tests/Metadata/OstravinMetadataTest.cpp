@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <boost/crc.hpp>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -62,17 +61,6 @@ nlohmann::json ExifToolXMP(const fs::path& inFile) {
   return parsed.is_array() && !parsed.empty() ? parsed[0] : nlohmann::json::object();
 }
 
-std::string PngChunk(const std::string& inType, const std::string& inData) {
-  std::string chunk;
-  for (int i = 3; i >= 0; --i) chunk += char(inData.size() >> (8 * i));
-  boost::crc_32_type crc;
-  crc.process_bytes(inType.data(), inType.size());
-  crc.process_bytes(inData.data(), inData.size());
-  chunk += inType + inData;
-  for (int i = 3; i >= 0; --i) chunk += char(crc.checksum() >> (8 * i));
-  return chunk;
-}
-
 std::string Be32(uint32_t inValue) {
   std::string bytes;
   for (int i = 3; i >= 0; --i) bytes += char(inValue >> (8 * i));
@@ -100,26 +88,6 @@ std::string CheckMp4(std::string_view inBytes) {
   const size_t at = inBytes.find("mdat");
   if (at == std::string_view::npos || at < 4) return "no media box";
   return inBytes.substr(at + 4, kMp4Payload.size()) == kMp4Payload ? "" : "media bytes changed";
-}
-
-const std::string kDamagedXMP = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF><broken";
-
-// Each container with an XMP packet that does not parse.
-std::string DamagedWav() { return OstravinTest::WavWithChunk("_PMX", kDamagedXMP); }
-std::string DamagedPng() {
-  std::string png = OstravinTest::MinimalPng();
-  const size_t iend = png.size() - 12;
-  return png.substr(0, iend) +
-         PngChunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + kDamagedXMP) +
-         png.substr(iend);
-}
-std::string DamagedJpeg() {
-  const std::string jpeg = OstravinTest::MinimalJpeg();
-  const std::string payload = std::string("http://ns.adobe.com/xap/1.0/\0", 29) + kDamagedXMP;
-  std::string segment = "\xFF\xE1";
-  segment += char((payload.size() + 2) >> 8);
-  segment += char(payload.size() + 2);
-  return jpeg.substr(0, 2) + segment + payload + jpeg.substr(2);
 }
 
 class OstravinMetadataTest : public testing::Test {
@@ -179,22 +147,39 @@ TEST_F(OstravinMetadataTest, EqualAndEmptyValuesWriteNothing) {
   EXPECT_EQ("One", ExifToolXMP(file).value("Scene", ""));
 }
 
+// A copy of the container whose XMP, written by the tool, no longer parses: the packet's
+// closing tag is changed in place.
+std::string DamagedCopy(const fs::path& inDir, const Container& inContainer) {
+  const fs::path file = inDir / (std::string("damaged-") + inContainer.mName);
+  WriteBytes(file, inContainer.mMake());
+  if (OstravinTest::Ostravin("metadata " + file.string() + " --set scene=x").status != 0) return "";
+  std::string bytes = ReadBytes(file);
+  const size_t at = bytes.find("</rdf:RDF>");
+  if (at == std::string::npos) return "";
+  bytes.replace(at, 10, "</rdf:RDX>");
+  return bytes;
+}
+
 TEST_F(OstravinMetadataTest, BadRequestsAndDamagedMetadataLeaveTheFileUntouched) {
-  struct {
-    const char* what;
-    const char* name;
+  struct Case {
+    std::string what;
+    std::string name;
     std::string bytes;
     const char* sets;
-  } cases[] = {
-      {"damaged XMP in a WAV", "bad.wav", DamagedWav(), "--set scene=x"},
-      {"damaged XMP in a PNG", "bad.png", DamagedPng(), "--set scene=x"},
-      {"damaged XMP in a JPEG", "bad.jpg", DamagedJpeg(), "--set scene=x"},
+  };
+  std::vector<Case> cases = {
       {"a field that cannot be set", "ok.wav", OstravinTest::MinimalWav(), "--set DocumentID=x"},
       {"a shot date that is not a date", "ok2.wav", OstravinTest::MinimalWav(),
        "--set shotDate=yesterday"},
       {"a file without an XMP handler", "notes.txt", "plain text", "--set scene=x"},
   };
-  for (const auto& c : cases) {
+  for (const Container& container : kContainers) {
+    const std::string damaged = DamagedCopy(mDir, container);
+    ASSERT_FALSE(damaged.empty()) << container.mName;
+    cases.push_back({std::string("damaged XMP in ") + container.mName,
+                     std::string("bad-") + container.mName, damaged, "--set scene=y"});
+  }
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path file = mDir / c.name;
     WriteBytes(file, c.bytes);
