@@ -23,4 +23,11 @@ class MediaMetaDataChangedMessage : public ZNK::MessageImpl<MediaMetaDataChanged
   static constexpr char kMessageTypeName[] = "BE::MediaMetaDataChangedMessage";
 };
 
+// The media's logging information (timecodes, tape names, log comment) may have changed.
+class MediaMetaDataLoggingInfoChangedMessage
+    : public ZNK::MessageImpl<MediaMetaDataLoggingInfoChangedMessage> {
+ public:
+  static constexpr char kMessageTypeName[] = "BE::MediaMetaDataLoggingInfoChangedMessage";
+};
+
 }  // namespace BE

@@ -28,6 +28,7 @@
 #include "TestImporterControl.h"
 #include "TestImporterFiles.h"
 #include "TestImporterIndexing.h"
+#include "TestImporterMetaData.h"
 #include "TestImporterScript.h"
 #include "TestImporterVideo.h"
 
@@ -642,6 +643,15 @@ struct DispatchEntry {
   Handler handler;
 };
 
+// A selector of its own file, whose log fields go into the call's line.
+template <std::int32_t (*tHandler)(const Script&, void*, void*, LogFields&)>
+std::int32_t WithLogFields(const Script& inScript, void* inP1, void* inP2, LogLine& ioLine) {
+  LogFields fields;
+  const std::int32_t answer = tHandler(inScript, inP1, inP2, fields);
+  for (const auto& [key, value] : fields) ioLine.Add(key, value);
+  return answer;
+}
+
 // Selectors this plug-in acts on; every other one answers the scripted or default number.
 constexpr DispatchEntry kDispatch[] = {
     {kImporterSelectorInit, Init},
@@ -672,6 +682,8 @@ constexpr DispatchEntry kDispatch[] = {
        for (const auto& [key, value] : fields) ioLine.Add(key, value);
        return answer;
      }},
+    {kImporterSelectorGetMetaData, WithLogFields<GetMetaData>},
+    {kImporterSelectorSetMetaData, WithLogFields<SetMetaData>},
     {kImporterSelectorDeleteFile,
      [](const Script& inScript, void* inP1, void* inP2, LogLine& ioLine) {
        LogFields fields;

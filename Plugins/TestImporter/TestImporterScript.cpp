@@ -262,9 +262,41 @@ bool ApplySettingsKey(const std::string& inKey, const std::string& inValue, Scri
   return true;
 }
 
+// Keys of selectors 23 and 24.
+bool ApplyMetaDataKey(const std::string& inKey, const std::string& inValue, Script& ioScript) {
+  std::int32_t number = 0;
+  if (inKey == "metadata.reportedBytes" || inKey == "metadata.writtenBytes") {
+    if (!ParseNumber(inValue, number) || number < 0) return false;
+    (inKey == "metadata.reportedBytes" ? ioScript.metaDataReportedBytes
+                                       : ioScript.metaDataWrittenBytes) =
+        static_cast<std::uint32_t>(number);
+    return true;
+  }
+  const std::string key = inKey.substr(9);
+  if (key.size() != 4) return false;
+  std::uint32_t code = 0;
+  for (unsigned char c : key) code = (code << 8) | c;
+  std::string bytes = inValue;
+  if (inValue.rfind("hex:", 0) == 0) {
+    bytes.clear();
+    const std::string digits = inValue.substr(4);
+    if (digits.size() % 2) return false;
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+      char* end = nullptr;
+      const std::string pair = digits.substr(i, 2);
+      const long value = std::strtol(pair.c_str(), &end, 16);
+      if (*end) return false;
+      bytes.push_back(static_cast<char>(value));
+    }
+  }
+  ioScript.metaDataBlobs[code] = bytes;
+  return true;
+}
+
 // Keys of the per-file selectors (37 to 55).
 bool ApplyFileKey(const std::string& inKey, const std::string& inValue, Script& ioScript) {
   std::int32_t number = 0;
+  if (inKey.rfind("metadata.", 0) == 0) return ApplyMetaDataKey(inKey, inValue, ioScript);
   TimeScript& time = ioScript.time;
   std::int32_t* const timeFields[] = {&time.day, &time.month, &time.year, &time.hours,
                                       &time.minutes};

@@ -44,6 +44,11 @@
 //   settings.written = n           the size a fill reports (default: the bytes written)
 //   settings.queryAnswer = n / settings.fillAnswer = n   the two calls' answers (default 0)
 //   indexing.*                     selector 48 and the request for it (TestImporterIndexing.h)
+//   metadata.<KEY> = text | hex:0a0b..  the blob selector 23 gives for a four-character key
+//                                  (first character most significant)
+//   metadata.reportedBytes = n     the size the first call of selector 23 reports instead
+//   metadata.writtenBytes = n      the size the second call reports instead
+// Selector 24 logs the key and the bytes it was given (as hex).
 // Selectors 39 and 46 act only when their answer is 0: a scripted failure leaves the host's
 // records as they were.
 // Numbers are decimal or 0x hex; a type may also be four characters, whose bytes in that
@@ -131,6 +136,9 @@ struct Script {
   SettingsScript settings;
   AudioScript audio;
   IndexingScript indexing;
+  std::map<std::uint32_t, std::string> metaDataBlobs;
+  std::optional<std::uint32_t> metaDataReportedBytes;
+  std::optional<std::uint32_t> metaDataWrittenBytes;
 };
 
 // Applies the lines of inText to ioScript; 0, or the 1-based number of the first bad line

@@ -232,9 +232,12 @@ ZNK::Result FileImporter::OpenStreams(MF::BinaryData& ioPrivateData,
     knownRatio = mFileData.GetConst().mPixelAspectRatio;
     fieldOrder = mFileData.GetConst().mFieldOrder;
   }
-  return SetUpStreams(ioPrivateData, ioDependencies, inStreamGroup, inVideoRate, inAudioRate,
-                      inFrameBounds, inPixelAspectRatio, knownRatio, &fieldOrder, outMoreGroups,
-                      outMultipleGroups, inFlag, false, stillCount, outText);
+  const ZNK::Result result =
+      SetUpStreams(ioPrivateData, ioDependencies, inStreamGroup, inVideoRate, inAudioRate,
+                   inFrameBounds, inPixelAspectRatio, knownRatio, &fieldOrder, outMoreGroups,
+                   outMultipleGroups, inFlag, false, stillCount, outText);
+  if (ZNK::Succeeded(result)) LoadGroupMetaData(ioPrivateData, inAudioRate, inStreamGroup);
+  return result;
 }
 
 // --- file data ---
@@ -305,6 +308,7 @@ void FileImporter::LoadMetaData() {
   {
     ZNK::SharedObjectLock<FileData> lock(mFileData, true);
     FileData& data = mFileData.Get();
+    if (metadata) TakeStoredVideoFields(*metadata, data);
     data.mMetadata = std::move(metadata);
     data.mMetadataWritable = ZNK::Succeeded(read) && writable;
     data.mIDsUnreliable = ZNK::Failed(read) || unreliable;
@@ -375,19 +379,6 @@ ZNK::Result FileImporter::CreateSource(const ZNK::Guid& inMediaType, uint32_t in
 }
 
 // --- host answers from the plug-in's blobs ---
-
-ZNK::Result FileImporter::GetPlugInMetaData(const MF::BinaryData&, uint32_t inKey,
-                                            MF::BinaryData& outBytes) {
-  outBytes.Clear();
-  if (mPlugInMetaDataCalls.mGet) return mPlugInMetaDataCalls.mGet(inKey, outBytes);
-  return kMLResult_ImporterUnsupported;
-}
-
-ZNK::Result FileImporter::SetPlugInMetaData(const MF::BinaryData&, uint32_t inKey,
-                                            const MF::BinaryData& inBytes) {
-  if (mPlugInMetaDataCalls.mSet) return mPlugInMetaDataCalls.mSet(inKey, inBytes);
-  return kMLResult_ImporterUnsupported;
-}
 
 void FileImporter::SetPlugInMetaDataCallsForTesting(PlugInMetaDataCalls inCalls) {
   mPlugInMetaDataCalls = std::move(inCalls);

@@ -16,8 +16,11 @@
 
 #include "BE/IMediaFile.h"
 #include "BE/IMediaMetaData.h"
+#include "Importer/FileImporterMetaDataKeys.h"
 #include "Importer/IMediaModule.h"
 #include "Importer/Importer.h"
+#include "Importer/MediaDate.h"
+#include "Metadata/MetaDataFields.h"
 #include "Metadata/TXMPMeta.h"
 #include "ZNK/SharedObject.h"
 #include "ZNK/Time.h"
@@ -27,7 +30,8 @@ namespace ML {
 class FileImporter final : public Importer,
                            public BE::IMediaMetaData,
                            public BE::IMediaFile,
-                           public ZNK::BrokeredReferenceCount {
+                           public ZNK::BrokeredReferenceCount,
+                           public FileImporterMetaDataKeys {
  public:
   static constexpr ZNK::Guid kImplementationID =
       ZNK::Guid::Literal("1FA18BFA-255C-44B1-AD73-56BCD99FCEAF");
@@ -115,6 +119,94 @@ class FileImporter final : public Importer,
   // True when a format of the file's type can write metadata and both the file and its
   // folder are writeable.
   bool CanWriteMetaData() override;
+  // The operations below are defined in FileImporterMetaData.cpp. Those that talk to the
+  // plug-in or write back take the importer lock, then the file data lock.
+  ZNK::Result GetMetaData(const MF::BinaryData& inPrivateData, int32_t inType, uint32_t inKey,
+                          MF::BinaryData& outBytes) override;
+  // A change (0 or more) posts BE::MediaMetaDataChangedMessage.
+  ZNK::Result SetMetaData(const MF::BinaryData& inPrivateData, int32_t inType, uint32_t inKey,
+                          const MF::BinaryData& inBytes) override;
+  // kMLResult_ImporterGeneralError when the XMP holds no usable atom (the record untouched).
+  ZNK::Result GetCreatorAtom(const MF::BinaryData& inPrivateData,
+                             CreatorAtomRecord* outRecord) override;
+  // Validated, swapped and handed to the plug-in ('Cr8r').
+  ZNK::Result SetCreatorAtom(const MF::BinaryData& inPrivateData,
+                             const CreatorAtomRecord* inRecord) override;
+  ZNK::Result GetProjectLinkAtom(const MF::BinaryData& inPrivateData,
+                                 ProjectLinkAtomRecord* outRecord) override;
+  ZNK::Result SetProjectLinkAtom(const MF::BinaryData& inPrivateData,
+                                 const ProjectLinkAtomRecord* inRecord) override;
+  ZNK::Time GetStartTimecode() override;
+  ZNK::Time GetAltTimecode() override;
+  Pilvart::UTF16String GetLogComment() override;
+  Pilvart::UTF16String GetTapeName() override;
+  Pilvart::UTF16String GetAltTapeName() override;
+  bool GetIsDropFrame() override;
+  bool GetHasTimecodes() override;
+  std::vector<std::pair<ZNK::Time, ZNK::Time>> GetTimeRanges() override;
+  bool GetPreviewRenderOriginalHadNoAlpha() override;
+  // The writable flag of the last read, and a path that is not read-only.
+  bool IsMetaDataWritable() override;
+
+  // The metadata serialised; kMLResult_Failed when it is empty or cannot be serialised.
+  ZNK::Result GetXMPPacket(MF::BinaryData& outPacket);
+  // Makes the packet (empty: no properties) the file's metadata and writes it back;
+  // kMLResult_Failed, the metadata unchanged, for a packet that does not parse.
+  ZNK::Result ReplaceXMPPacket(const MF::BinaryData& inPacket);
+  // Schedules the metadata for writing into the file (kMLResult_Success without writing
+  // when it is not writable).
+  ZNK::Result SaveMetaData();
+  // Descriptive fields from the host, then technical ones (overwriting); written back
+  // whether or not anything changed.
+  ZNK::Result WriteMediaMetaData(const MetaDataFields::DescriptiveSource& inSource,
+                                 const MetaDataFields::CompressorSource* inCompressors);
+  // The same, written back only when something changed; kMLResult_Success at once with
+  // inSkip.
+  ZNK::Result UpdateMediaMetaData(const MetaDataFields::DescriptiveSource& inSource,
+                                  const MetaDataFields::CompressorSource* inCompressors,
+                                  bool inSkip);
+  // Technical fields the file lacks; written back when any was added.
+  ZNK::Result UpdateTechnicalMetaData();
+  // Always kMLResult_Success; outputs of absent fields are left as they are.
+  ZNK::Result GetDescriptiveMetaData(MetaDataFields::DescriptiveFields& ioFields);
+  // What the first video and audio streams say, for the technical fields.
+  MetaDataFields::TechnicalFacts GetTechnicalFacts();
+
+  // The logging information of a stream group: from the XMP when it holds a timecode
+  // (kMLResult_Success), else from the plug-in (selector 52) with its answer. inAudioRate
+  // is the reference rate of a group with audio and no video.
+  ZNK::Result LoadLoggingInfo(const MF::BinaryData& inPrivateData,
+                              const ZNK::FrameRate& inAudioRate, int32_t inStreamGroup);
+  ZNK::Result LoadLoggingInfoFromPlugIn(const MF::BinaryData& inPrivateData,
+                                        const ZNK::FrameRate& inAudioRate, int32_t inStreamGroup);
+  // The time ranges of the plug-in's 'QDsc' blob, when it has a usable one.
+  void LoadTimeRangesFromPlugIn(const MF::BinaryData& inPrivateData);
+  // Sets the XMP's "CreateDate" from a local date and time of day (with the local zone's
+  // offset); the metadata is not written back.
+  void WriteCreateDate(const MediaDate& inDate, const ZNK::Time& inTimeOfDay);
+  // Writes the properties that differ and then keeps the values; kMLResult_Success without
+  // writing when none differs. Posts BE::MediaMetaDataLoggingInfoChangedMessage in every
+  // case, as UpdateMediaMetaData does.
+  ZNK::Result SetLoggingInfo(const ZNK::Time& inStartTimecode, const ZNK::Time& inAltTimecode,
+                             const Pilvart::UTF16String& inTapeName,
+                             const Pilvart::UTF16String& inAltTapeName,
+                             const Pilvart::UTF16String& inLogComment, const ZNK::FrameRate& inRate,
+                             bool inDropFrame);
+
+  // Parsers of what a plug-in hands over, over its bytes. A 'QDsc' blob: u32 time scale,
+  // u32 sample size, then pairs of u32 start and end, little-endian; false (ranges
+  // untouched) for fewer than 16 bytes or a zero scale or sample size.
+  static bool DecodeTimeRanges(const uint8_t* inBytes, size_t inSize,
+                               std::vector<std::pair<ZNK::Time, ZNK::Time>>& outRanges);
+  // The texts and time bases of a logging record (selector 52); false unless each text ends
+  // inside its field with no control character before its end.
+  struct LoggingRecordValues {
+    std::string mStartTimecode, mAltTimecode, mTapeName, mAltTapeName, mLogComment;
+    int32_t mStartScale = 0, mAltScale = 0;
+    uint32_t mStartSampleSize = 0, mAltSampleSize = 0;
+  };
+  static bool DecodeLoggingRecord(const uint8_t* inBytes, size_t inSize,
+                                  LoggingRecordValues& outValues);
 
   // BE::IMediaFile
   void GetFilePath(Pilvart::UTF16String& outPath) override { outPath = GetFilePath(); }
@@ -148,10 +240,15 @@ class FileImporter final : public Importer,
   // The decision CreateSource makes for an audio stream at a rate.
   AudioSourceKind ChooseAudioSourceKind(uint32_t inIndex, const ZNK::FrameRate& inRate);
 
-  // A plug-in metadata blob by key; kMLResult_ImporterUnsupported while the plug-in
-  // metadata calls are not offered.
+  // A plug-in metadata blob by key (selector 23, in unquiet periods of every instance);
+  // kMLResult_ImporterUnsupported for good once the plug-in said it has none. A plug-in
+  // that reports more than kMaxPlugInMetaDataBytes, or more on the second call than on
+  // the first, answers kMLResult_ImporterGeneralError with the output empty.
+  static constexpr uint32_t kMaxPlugInMetaDataBytes = 16u << 20;
   ZNK::Result GetPlugInMetaData(const MF::BinaryData& inPrivateData, uint32_t inKey,
                                 MF::BinaryData& outBytes);
+  // Selector 24 on instance 0; a plug-in failure is answered translated, else the quiet
+  // answer of the last instance (kMLResult_UnsupportedFileType when it failed).
   ZNK::Result SetPlugInMetaData(const MF::BinaryData& inPrivateData, uint32_t inKey,
                                 const MF::BinaryData& inBytes);
   // Stands in for the plug-in's metadata blob calls of this importer (tests).
@@ -182,6 +279,15 @@ class FileImporter final : public Importer,
   ZNK::InterfaceRef<IImporterModulePrivate> GetModule0();
   AudioImporterStreamRef GetAudioStreamAt(uint32_t inIndex);
   void PostToStation(const ZNK::Message& inMessage);
+  // Hands the path to the project model's file manager and quiets every instance.
+  void ReleaseFileForWrite();
+  static void OnMetaDataWriteDone(int32_t inResult);
+  // After a stream group is set up: its logging information and time ranges, and the
+  // plug-in's recording date as "CreateDate" when the metadata has none.
+  void LoadGroupMetaData(const MF::BinaryData& inPrivateData, const ZNK::FrameRate& inAudioRate,
+                         int32_t inStreamGroup);
+  // The pixel aspect ratio, field order and no-alpha flag the metadata stores.
+  static void TakeStoredVideoFields(const SXMPMeta& inMeta, FileData& ioData);
 
   mutable ZNK::SharedObject<FileData> mFileData;
   PlugInMetaDataCalls mPlugInMetaDataCalls;

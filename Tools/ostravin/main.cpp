@@ -9,6 +9,7 @@
 #include "Filters.h"
 #include "Import.h"
 #include "Importer/Ostravin.h"
+#include "Metadata.h"
 #include "Info.h"
 #include "Plugins.h"
 #include "Route.h"
@@ -25,6 +26,7 @@ const Command* const kCommands[] = {
     &OstravinTool::kRouteCommand,
     &OstravinTool::kImportCommand,
     &OstravinTool::kFiltersCommand,
+    &OstravinTool::kMetadataCommand,
 };
 
 const char kEnvironment[] =
