@@ -184,11 +184,13 @@ class FFmpegImporterFiles : public testing::Test {
     EXPECT_EQ(0, RunFFmpeg(arguments).status) << inName;
     return path;
   }
-  // The frames the command line decodes, as packed BGRA.
+  // The frames the command line decodes, as packed BGRA; at the stream's nominal rate unless
+  // every frame is asked for.
   std::vector<std::string> ReferenceFrames(const std::filesystem::path& inPath, int inWidth,
-                                           int inHeight) {
-    const auto run = RunFFmpeg(
-        {"-i", inPath.string(), "-map", "0:v:0", "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
+                                           int inHeight, bool inEveryFrame = false) {
+    const auto run = RunFFmpeg({"-i", inPath.string(), "-map", "0:v:0", "-vsync",
+                                inEveryFrame ? "passthrough" : "cfr", "-f", "rawvideo", "-pix_fmt",
+                                "bgra", "-"});
     EXPECT_EQ(0, run.status);
     const size_t frameBytes = size_t(inWidth) * size_t(inHeight) * 4;
     std::vector<std::string> frames;
@@ -403,6 +405,307 @@ TEST_F(FFmpegImporterFiles, AudioEqualsTheCommandLinesFloatDecode) {
       expectSame(data, at);
     }
   }
+}
+
+TEST_F(FFmpegImporterFiles, FileInfoDescribesTheFirstVideoAndAudioStreams) {
+  struct Case {
+    const char* mName;
+    std::vector<std::string> mArguments;
+    bool mVideo, mAudio;
+    int32_t mWidth, mHeight, mTimeScale, mSampleSize, mFrames;
+    uint32_t mAspectNum, mAspectDen;
+    int mFieldType, mPixelDepth, mStill, mChannels;
+  };
+  const std::string kSine = "sine=frequency=300:sample_rate=48000:duration=0.5";
+  const Case cases[] = {
+      {"ntsc.mp4",
+       {"-f", "lavfi", "-i", "testsrc2=size=80x60:rate=30000/1001,trim=end_frame=12", "-c:v",
+        "libx264"},
+       true,
+       false,
+       80,
+       60,
+       30000,
+       1001,
+       12,
+       1,
+       1,
+       kSDKFieldType_Progressive,
+       24,
+       0,
+       0},
+      {"anamorphic.mp4",
+       {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25,trim=end_frame=5", "-vf", "setsar=16/11",
+        "-c:v", "libx264"},
+       true,
+       false,
+       64,
+       48,
+       25,
+       1,
+       5,
+       16,
+       11,
+       kSDKFieldType_Progressive,
+       24,
+       0,
+       0},
+      {"interlaced.ts",
+       {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25,trim=end_frame=10", "-c:v", "mpeg2video",
+        "-flags", "+ildct+ilme", "-top", "1"},
+       true,
+       false,
+       64,
+       48,
+       25,
+       1,
+       10,
+       1,
+       1,
+       kSDKFieldType_UpperFirst,
+       24,
+       0,
+       0},
+      {"alpha and stereo.mkv",
+       {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25,trim=end_frame=6", "-f", "lavfi", "-i",
+        "aevalsrc=0.1|0.2:s=48000:d=0.3", "-c:v", "ffv1", "-pix_fmt", "bgra", "-c:a", "pcm_s16le"},
+       true,
+       true,
+       64,
+       48,
+       25,
+       1,
+       6,
+       1,
+       1,
+       kSDKFieldType_Progressive,
+       32,
+       0,
+       2},
+      {"audio only.m4a",
+       {"-f", "lavfi", "-i", kSine, "-c:a", "aac"},
+       false,
+       true,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       1},
+      {"still.png",
+       {"-f", "lavfi", "-i", "testsrc2=size=40x30", "-frames:v", "1"},
+       true,
+       false,
+       40,
+       30,
+       25,
+       1,
+       1,
+       1,
+       1,
+       kSDKFieldType_Progressive,
+       24,
+       1,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mName);
+    const auto path = Make(c.mName, c.mArguments);
+    OpenedMedia media(mEntry, path);
+    ASSERT_EQ(kImporterErrorNone, media.mAnswer);
+    SDKFileInfoRecord info;
+    ASSERT_EQ(kImporterErrorNone, media.Info(info));
+    EXPECT_EQ(c.mVideo, info.hasVideo != 0);
+    EXPECT_EQ(c.mAudio, info.hasAudio != 0);
+    EXPECT_EQ(1, int(info.canBeQuieted));
+    if (c.mVideo) {
+      EXPECT_EQ(c.mWidth, int32_t(info.imageWidth));
+      EXPECT_EQ(c.mHeight, int32_t(info.imageHeight));
+      EXPECT_EQ(c.mTimeScale, int32_t(info.videoTimeScale));
+      EXPECT_EQ(c.mSampleSize, int32_t(info.videoSampleSize));
+      EXPECT_EQ(c.mFrames, int32_t(info.videoDuration) / c.mSampleSize);
+      EXPECT_EQ(c.mAspectNum, uint32_t(info.pixelAspectNumerator));
+      EXPECT_EQ(c.mAspectDen, uint32_t(info.pixelAspectDenominator));
+      EXPECT_EQ(c.mFieldType, int(info.fieldType));
+      EXPECT_EQ(c.mPixelDepth, int(info.pixelDepth));
+      EXPECT_EQ(c.mPixelDepth == 32 ? kSDKAlphaType_Straight : kSDKAlphaType_None,
+                int(info.alphaType));
+      EXPECT_EQ(c.mStill, int(info.isStill));
+      EXPECT_NE(0, int32_t(info.syncSourceVideo));
+    }
+    if (c.mAudio) {
+      EXPECT_EQ(c.mChannels, int32_t(info.audioChannelCount));
+      EXPECT_EQ(48000.0f, float(info.audioSampleRate));
+      EXPECT_GT(int64_t(info.audioDuration), 0);
+    }
+  }
+}
+
+// Frames are found by their presentation time: gaps of a variable rate and a first time
+// stamp other than zero.
+TEST_F(FFmpegImporterFiles, FramesAreFoundByTheirPresentationTime) {
+  const std::vector<std::string> lossless{"-c:v", "ffv1", "-pix_fmt", "bgra"};
+  auto vfr = TestVideo("64x48", 20, "25");
+  vfr.insert(vfr.end(), {"-vf", "select='lt(mod(n,5),2)'", "-vsync", "vfr"});
+  vfr.insert(vfr.end(), lossless.begin(), lossless.end());
+  const auto vfrPath = Make("vfr.mkv", vfr);
+  auto late = TestVideo("64x48", 10, "25");
+  late.insert(late.end(), {"-output_ts_offset", "10"});
+  late.insert(late.end(), lossless.begin(), lossless.end());
+  const auto latePath = Make("late.mkv", late);
+
+  // Kept: frames 0, 1, 5, 6, 10, 11, 15 and 16 of 25 fps; each time shows the kept frame
+  // that covers it.
+  const auto reference = ReferenceFrames(vfrPath, 64, 48, true);
+  ASSERT_EQ(8u, reference.size());
+  OpenedMedia media(mEntry, vfrPath);
+  ASSERT_EQ(kImporterErrorNone, media.mAnswer);
+  SDKFileInfoRecord info;
+  ASSERT_EQ(kImporterErrorNone, media.Info(info));
+  ASSERT_GT(int32_t(info.videoSampleSize), 0);
+  EXPECT_EQ(8, int32_t(info.videoDuration) / int32_t(info.videoSampleSize));
+  Frame frame;
+  struct Step {
+    int64_t mTime;  // in frames of 25 fps
+    size_t mKept;
+  };
+  for (const Step& step : {Step{0, 0}, Step{1, 1}, Step{4, 1}, Step{5, 2}, Step{9, 3}, Step{10, 4},
+                           Step{16, 7}, Step{14, 5}, Step{2, 1}, Step{40, 7}}) {
+    SCOPED_TRACE(step.mTime);
+    ASSERT_EQ(kImporterErrorNone, media.SourceFrame(TicksOfFrame(step.mTime, 25, 1), frame));
+    EXPECT_TRUE(frame.pixels == reference[step.mKept]);
+  }
+
+  const auto lateReference = ReferenceFrames(latePath, 64, 48);
+  ASSERT_EQ(10u, lateReference.size());
+  OpenedMedia lateMedia(mEntry, latePath);
+  ASSERT_EQ(kImporterErrorNone, lateMedia.mAnswer);
+  ASSERT_EQ(kImporterErrorNone, lateMedia.Info(info));
+  EXPECT_EQ(10, int32_t(info.videoDuration) / int32_t(info.videoSampleSize));
+  for (int64_t n : {0, 4, 9}) {
+    ASSERT_EQ(kImporterErrorNone, lateMedia.SourceFrame(TicksOfFrame(n, 25, 1), frame));
+    EXPECT_TRUE(frame.pixels == lateReference[size_t(n)]) << n;
+  }
+}
+
+void WriteBytes(const std::filesystem::path& inPath, const std::string& inBytes) {
+  std::ofstream(inPath, std::ios::binary).write(inBytes.data(), std::streamsize(inBytes.size()));
+}
+
+std::string ReadBytes(const std::filesystem::path& inPath) {
+  std::ifstream in(inPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A WAVE file whose one stream has a codec no decoder knows.
+std::string UnknownCodecWave() {
+  std::string bytes = "RIFF";
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(char((v >> (8 * i)) & 0xff));
+  };
+  auto put16 = [&](uint16_t v) {
+    bytes.push_back(char(v & 0xff));
+    bytes.push_back(char(v >> 8));
+  };
+  put32(36 + 4000);
+  bytes += "WAVEfmt ";
+  put32(16);
+  put16(0x4242);  // no such codec
+  put16(2);
+  put32(48000);
+  put32(48000 * 4);
+  put16(4);
+  put16(16);
+  bytes += "data";
+  put32(4000);
+  bytes += std::string(4000, '\x11');
+  return bytes;
+}
+
+TEST_F(FFmpegImporterFiles, BadInputIsAClearErrorNeverACrash) {
+  auto arguments = TestVideo("64x48", 10, "25");
+  arguments.insert(arguments.end(), {"-c:v", "libx264"});
+  const auto good = Make("good.mp4", arguments);
+  const std::string clip = ReadBytes(good);
+  ASSERT_GT(clip.size(), 1000u);
+
+  WriteBytes(mFolder / "garbage.mp4", std::string(5000, '\x5a'));
+  WriteBytes(mFolder / "empty.mov", "");
+  WriteBytes(mFolder / "truncated.mp4", clip.substr(0, clip.size() / 2));
+  WriteBytes(mFolder / "no decoder.wav", UnknownCodecWave());
+  std::filesystem::create_directory(mFolder / "folder.mp4");
+  Make("zero frames.mkv", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", "0"});
+  for (const char* name : {"garbage.mp4", "empty.mov", "truncated.mp4", "no decoder.wav",
+                           "folder.mp4", "zero frames.mkv", "missing.mp4"}) {
+    SCOPED_TRACE(name);
+    OpenedMedia media(mEntry, mFolder / name);
+    EXPECT_EQ(kImporterErrorUnsupportedFileType, media.mAnswer);
+    EXPECT_EQ(nullptr, media.mPrivateData);
+  }
+  // A file that no longer reads after a quiet fails its reopen and its reads.
+  const auto changing = mFolder / "changing.mp4";
+  WriteBytes(changing, clip);
+  OpenedMedia media(mEntry, changing);
+  ASSERT_EQ(kImporterErrorNone, media.mAnswer);
+  ASSERT_EQ(kImporterErrorNone, media.Quiet());
+  WriteBytes(changing, std::string(3000, '\x01'));
+  EXPECT_EQ(kImporterErrorUnsupportedFileType, media.Reopen());
+  Frame frame;
+  EXPECT_NE(kImporterErrorNone, media.SourceFrame(0, frame));
+}
+
+// Mutated copies of small clips go through open, file info, frame and audio reads: each
+// read answers, none crashes or hangs (the sanitizer build checks the memory).
+TEST_F(FFmpegImporterFiles, MutatedClipsAreReadSafely) {
+  auto h264 = TestVideo("64x48", 8, "25");
+  h264.insert(h264.end(), {"-f", "lavfi", "-i", "sine=sample_rate=8000:duration=0.3", "-c:v",
+                           "libx264", "-g", "4", "-c:a", "aac"});
+  auto ffv1 = TestVideo("32x24", 6, "25");
+  ffv1.insert(ffv1.end(), {"-f", "lavfi", "-i", "sine=sample_rate=8000:duration=0.3", "-c:v",
+                           "ffv1", "-c:a", "flac"});
+  const std::vector<std::filesystem::path> clips{Make("seed.mp4", h264), Make("seed.mkv", ffv1)};
+  std::mt19937 random(20261231);
+  int opened = 0;
+  for (const auto& clip : clips) {
+    const std::string original = ReadBytes(clip);
+    ASSERT_FALSE(original.empty());
+    for (int round = 0; round < 150; ++round) {
+      std::string bytes = original;
+      const int kind = round % 3;
+      if (kind == 2) {
+        bytes.resize(random() % bytes.size());
+      } else {
+        const int flips = 1 + int(random() % (kind == 0 ? 4 : 40));
+        for (int f = 0; f < flips; ++f) bytes[random() % bytes.size()] = char(random() & 0xff);
+      }
+      const auto path = mFolder / ("mutant" + clip.extension().string());
+      WriteBytes(path, bytes);
+      OpenedMedia media(mEntry, path);
+      if (media.mAnswer != kImporterErrorNone) {
+        EXPECT_EQ(kImporterErrorUnsupportedFileType, media.mAnswer);
+        continue;
+      }
+      ++opened;
+      SDKFileInfoRecord info;
+      ASSERT_EQ(kImporterErrorNone, media.Info(info));
+      if (info.hasVideo) {
+        Frame frame;
+        for (int64_t n : {3, 0, 7, 1}) media.SourceFrame(TicksOfFrame(n, 25, 1), frame);
+      }
+      if (info.hasAudio) {
+        std::vector<std::vector<float>> data;
+        const int32_t channels = info.audioChannelCount;
+        media.Audio(kImporterSelectorImportAudio, 1000, channels, 700, data);
+        media.Audio(kImporterSelectorImportAudio, 0, channels, 300, data);
+      }
+    }
+  }
+  EXPECT_GT(opened, 0);
 }
 
 }  // namespace
