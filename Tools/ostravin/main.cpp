@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Frame.h"
 #include "Import.h"
 #include "Importer/IImporterModulePrivate.h"
 #include "Importer/IMediaModule.h"
@@ -26,6 +27,7 @@ const char kUsage[] =
     "  route FILE...       the importers that claim each file, in the order an import\n"
     "                      tries them; exit status 1 when one file has none\n"
     "  import FILE... [--json]  open each file: its importer, IDs and stream formats\n"
+    "  frame FILE (--at SECONDS | --frame N) --out FRAME.png  write one frame as a PNG\n"
     "  --version           print the version\n"
     "  --help              print this text\n";
 
@@ -146,6 +148,7 @@ int main(int argc, char** argv) {
   if (command == "plugins") return RunStarted([&] { return Plugins(arguments); });
   if (command == "route") return RunStarted([&] { return OstravinTool::Route(arguments); });
   if (command == "import") return RunStarted([&] { return OstravinTool::Import(arguments); });
+  if (command == "frame") return RunStarted([&] { return OstravinTool::Frame(arguments); });
   std::fprintf(stderr, "ostravin: unknown command '%s'\n%s", command.c_str(), kUsage);
   return 2;
 }
