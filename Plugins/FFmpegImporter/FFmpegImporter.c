@@ -18,6 +18,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "Plugins/Common/PluginText.h"
 #include "SDK/ImporterAsync.h"
 #include "SDK/ImporterMediaTypes.h"
 #include "SDK/ImporterPixelFormats.h"
@@ -104,13 +105,6 @@ enum { kFormatCount = sizeof kFormats / sizeof kFormats[0] };
 
 /* Below the audio file importer (0), which wins the audio-only formats both read. */
 enum { kPriority = -1 };
-
-static void CopyText(char* outField, size_t inFieldSize, const char* inText) {
-  size_t length = strlen(inText);
-  if (length >= inFieldSize) length = inFieldSize - 1;
-  memcpy(outField, inText, length);
-  outField[length] = '\0';
-}
 
 static int32_t DescribeFormat(intptr_t inIndex, ImporterFormatRecord* outRecord) {
   if (inIndex < 0 || inIndex >= kFormatCount || !outRecord) return kImporterErrorNoMoreFormats;
@@ -203,45 +197,6 @@ typedef struct Media {
   int audioEnded;       /* the decoder has nothing more */
   int64_t continueAt;   /* where the last read ended */
 } Media;
-
-/* UTF-16 from the host as UTF-8; 0 for an unpaired surrogate or a path too long. */
-static int ToUTF8(const ImpUTF16Char* inText, char* outText, size_t inCapacity) {
-  size_t at = 0;
-  if (!inText) return 0;
-  for (size_t i = 0; inText[i]; ++i) {
-    uint32_t c = inText[i];
-    if (c >= 0xD800 && c < 0xDC00) {
-      uint32_t low = inText[i + 1];
-      if (low < 0xDC00 || low >= 0xE000) return 0;
-      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-      ++i;
-    } else if (c >= 0xDC00 && c < 0xE000) {
-      return 0;
-    }
-    unsigned char bytes[4];
-    size_t count = 0;
-    if (c < 0x80) {
-      bytes[count++] = (unsigned char)c;
-    } else if (c < 0x800) {
-      bytes[count++] = (unsigned char)(0xC0 | c >> 6);
-      bytes[count++] = (unsigned char)(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      bytes[count++] = (unsigned char)(0xE0 | c >> 12);
-      bytes[count++] = (unsigned char)(0x80 | (c >> 6 & 0x3F));
-      bytes[count++] = (unsigned char)(0x80 | (c & 0x3F));
-    } else {
-      bytes[count++] = (unsigned char)(0xF0 | c >> 18);
-      bytes[count++] = (unsigned char)(0x80 | (c >> 12 & 0x3F));
-      bytes[count++] = (unsigned char)(0x80 | (c >> 6 & 0x3F));
-      bytes[count++] = (unsigned char)(0x80 | (c & 0x3F));
-    }
-    if (at + count >= inCapacity) return 0;
-    memcpy(outText + at, bytes, count);
-    at += count;
-  }
-  outText[at] = '\0';
-  return at > 0;
-}
 
 /*
  * Opens the demuxer on the file alone: the path is never taken as a protocol or a pattern,
@@ -623,11 +578,6 @@ static int32_t OpenAudio(Media* ioMedia) {
   ioMedia->pendingCount = 0;
   ioMedia->audioEnded = 0;
   return kImporterErrorNone;
-}
-
-static intptr_t NewFileRef(void) {
-  static intptr_t sNext = 1;
-  return __atomic_fetch_add(&sNext, 1, __ATOMIC_RELAXED);
 }
 
 /* p1: the file reference, p2: the open record. A reopen keeps the instance data. */
