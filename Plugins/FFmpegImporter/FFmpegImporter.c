@@ -198,6 +198,19 @@ typedef struct Media {
   int64_t continueAt;   /* where the last read ended */
 } Media;
 
+/* Time stamps come from the file: sums and differences saturate instead of overflowing. */
+static int64_t SaturatedAdd(int64_t inA, int64_t inB) {
+  int64_t sum;
+  if (__builtin_add_overflow(inA, inB, &sum)) return inB > 0 ? INT64_MAX : INT64_MIN;
+  return sum;
+}
+
+static int64_t SaturatedSubtract(int64_t inA, int64_t inB) {
+  int64_t difference;
+  if (__builtin_sub_overflow(inA, inB, &difference)) return inB < 0 ? INT64_MAX : INT64_MIN;
+  return difference;
+}
+
 /*
  * Opens the demuxer on the file alone: the path is never taken as a protocol or a pattern,
  * and no demuxer may follow a reference out of the local file system.
@@ -325,11 +338,11 @@ static int32_t IndexStreams(Media* ioMedia, AVFormatContext* inContext) {
       entry->dts = packet->dts != AV_NOPTS_VALUE ? packet->dts : entry->pts;
       if (packet->pts == AV_NOPTS_VALUE) ioMedia->countFrames = 1;
       entry->key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
-      nextPts = entry->pts + (packet->duration > 0 ? packet->duration : 1);
+      nextPts = SaturatedAdd(entry->pts, packet->duration > 0 ? packet->duration : 1);
     } else if (packet->stream_index == ioMedia->audioStream && packet->pts != AV_NOPTS_VALUE) {
       if (ioMedia->audioStart == AV_NOPTS_VALUE || packet->pts < ioMedia->audioStart)
         ioMedia->audioStart = packet->pts;
-      const int64_t end = packet->pts + (packet->duration > 0 ? packet->duration : 0);
+      const int64_t end = SaturatedAdd(packet->pts, packet->duration > 0 ? packet->duration : 0);
       if (audioEnd == AV_NOPTS_VALUE || end > audioEnd) audioEnd = end;
     }
     av_packet_unref(packet);
@@ -352,8 +365,9 @@ static int32_t IndexStreams(Media* ioMedia, AVFormatContext* inContext) {
       ioMedia->audioStart = 0;
       ioMedia->audioSamples = 0;
     } else {
-      ioMedia->audioSamples = av_rescale_q(audioEnd - ioMedia->audioStart, ioMedia->audioBase,
-                                           (AVRational){1, ioMedia->sampleRate});
+      ioMedia->audioSamples =
+          av_rescale_q(SaturatedSubtract(audioEnd, ioMedia->audioStart), ioMedia->audioBase,
+                       (AVRational){1, ioMedia->sampleRate});
       if (ioMedia->audioSamples < 0) ioMedia->audioSamples = 0;
     }
   }
@@ -677,8 +691,8 @@ static int64_t FrameAtTime(const Media* inMedia, int64_t inNumerator, int64_t in
   if (base.num <= 0 || base.den <= 0 || inDenominator > INT64_MAX / base.num) return 0;
   const int64_t offset =
       av_rescale_rnd(inNumerator, base.den, inDenominator * base.num, AV_ROUND_NEAR_INF);
-  if (offset < 0 || offset > INT64_MAX - inMedia->frames[0].pts) return inMedia->frameCount - 1;
-  return FrameAtPts(inMedia, inMedia->frames[0].pts + offset);
+  if (offset < 0) return inMedia->frameCount - 1;
+  return FrameAtPts(inMedia, SaturatedAdd(inMedia->frames[0].pts, offset));
 }
 
 static int64_t KeyFrameBefore(const Media* inMedia, int64_t inIndex) {
@@ -980,7 +994,7 @@ static int64_t AudioPositionOf(const Media* inMedia, int64_t inPts) {
     else
       high = middle - 1;
   }
-  return av_rescale_q(inPts - inMedia->audioStart, inMedia->audioBase,
+  return av_rescale_q(SaturatedSubtract(inPts, inMedia->audioStart), inMedia->audioBase,
                       (AVRational){1, inMedia->sampleRate});
 }
 
@@ -1027,9 +1041,9 @@ static int DecodeAudio(Media* ioMedia) {
 }
 
 static void SeekAudio(Media* ioMedia, int64_t inPosition) {
-  int64_t target =
-      ioMedia->audioStart +
-      av_rescale_q(inPosition, (AVRational){1, ioMedia->sampleRate}, ioMedia->audioBase);
+  const int64_t target = SaturatedAdd(
+      ioMedia->audioStart,
+      av_rescale_q(inPosition, (AVRational){1, ioMedia->sampleRate}, ioMedia->audioBase));
   if (inPosition <= 0 ||
       av_seek_frame(ioMedia->audio, ioMedia->audioStream, target, AVSEEK_FLAG_BACKWARD) < 0)
     avformat_seek_file(ioMedia->audio, ioMedia->audioStream, INT64_MIN, INT64_MIN, INT64_MIN, 0);
