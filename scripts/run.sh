@@ -20,6 +20,14 @@ if [ $# -eq 0 ]; then
   echo
   build/bin/ostravin route "$sample"
   echo
-  exec build/bin/ostravin import "$sample"
+  build/bin/ostravin import "$sample"
+  # Two seconds of a moving test picture with a tone, through the media importer.
+  clip=build/sample/clip.mp4
+  ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=25 \
+    -f lavfi -i sine=frequency=440 -t 2 -c:v libx264 -pix_fmt yuv420p -c:a aac "$clip"
+  echo
+  build/bin/ostravin import "$clip"
+  echo
+  exec build/bin/ostravin frame "$clip" --at 1 --out build/sample/frame.png
 fi
 exec build/bin/ostravin "$@"

@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ gcc g++-multilib pkg-config
   libboost-dev libboost-thread-dev libboost-locale-dev libicu-dev
   libsqlite3-dev libexempi-dev libsoxr-dev libsndfile1-dev libswscale-dev
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libpng-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-14-dev libimage-exiftool-perl)
 

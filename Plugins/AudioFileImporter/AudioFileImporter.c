@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Plugins/Common/PluginText.h"
 #include "SDK/ImporterMediaTypes.h"
 #include "SDK/ImporterSDK.h"
 
@@ -58,13 +59,6 @@ static int LibraryReads(int inMajorFormat) {
       return 1;
   }
   return 0;
-}
-
-static void CopyText(char* outField, size_t inFieldSize, const char* inText) {
-  size_t length = strlen(inText);
-  if (length >= inFieldSize) length = inFieldSize - 1;
-  memcpy(outField, inText, length);
-  outField[length] = '\0';
 }
 
 /* The index-th format that the library reads. */
@@ -114,45 +108,6 @@ typedef struct AudioFile {
   sf_count_t continueAt; /* where the last read ended */
   float* scratch;        /* kScratchSamples interleaved samples while open */
 } AudioFile;
-
-/* UTF-16 from the host as UTF-8; 0 for an unpaired surrogate or a path too long. */
-static int ToUTF8(const ImpUTF16Char* inText, char* outText, size_t inCapacity) {
-  size_t at = 0;
-  if (!inText) return 0;
-  for (size_t i = 0; inText[i]; ++i) {
-    uint32_t c = inText[i];
-    if (c >= 0xD800 && c < 0xDC00) {
-      uint32_t low = inText[i + 1];
-      if (low < 0xDC00 || low >= 0xE000) return 0;
-      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-      ++i;
-    } else if (c >= 0xDC00 && c < 0xE000) {
-      return 0;
-    }
-    unsigned char bytes[4];
-    size_t count = 0;
-    if (c < 0x80) {
-      bytes[count++] = (unsigned char)c;
-    } else if (c < 0x800) {
-      bytes[count++] = (unsigned char)(0xC0 | c >> 6);
-      bytes[count++] = (unsigned char)(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      bytes[count++] = (unsigned char)(0xE0 | c >> 12);
-      bytes[count++] = (unsigned char)(0x80 | (c >> 6 & 0x3F));
-      bytes[count++] = (unsigned char)(0x80 | (c & 0x3F));
-    } else {
-      bytes[count++] = (unsigned char)(0xF0 | c >> 18);
-      bytes[count++] = (unsigned char)(0x80 | (c >> 12 & 0x3F));
-      bytes[count++] = (unsigned char)(0x80 | (c >> 6 & 0x3F));
-      bytes[count++] = (unsigned char)(0x80 | (c & 0x3F));
-    }
-    if (at + count >= inCapacity) return 0;
-    memcpy(outText + at, bytes, count);
-    at += count;
-  }
-  outText[at] = '\0';
-  return at > 0;
-}
 
 static int32_t SampleTypeOf(int inFormat) {
   switch (inFormat & SF_FORMAT_SUBMASK) {
@@ -256,11 +211,6 @@ static void FreeAudio(AudioFile* inFile) {
   QuietAudio(inFile);
   free(inFile->path);
   free(inFile);
-}
-
-static intptr_t NewFileRef(void) {
-  static intptr_t sNext = 1;
-  return __atomic_fetch_add(&sNext, 1, __ATOMIC_RELAXED);
 }
 
 /* p1: the file reference, p2: the open record. A reopen keeps the instance data. */

@@ -30,8 +30,11 @@ void PrintFilter(const Pilvart::UTF16String& inFilter) {
     size_t patternsEnd = inFilter.find(u'\0', descriptionEnd + 1);
     if (patternsEnd == Pilvart::UTF16String::npos) patternsEnd = inFilter.size();
     const std::u16string_view text(inFilter);
-    std::printf("    %s: %s\n", UTF8(Pilvart::UTF16String(text.substr(start, descriptionEnd - start))).c_str(),
-                UTF8(Pilvart::UTF16String(text.substr(descriptionEnd + 1, patternsEnd - descriptionEnd - 1))).c_str());
+    std::printf("    %s: %s\n",
+                UTF8(Pilvart::UTF16String(text.substr(start, descriptionEnd - start))).c_str(),
+                UTF8(Pilvart::UTF16String(
+                         text.substr(descriptionEnd + 1, patternsEnd - descriptionEnd - 1)))
+                    .c_str());
     start = patternsEnd + 1;
   }
 }

@@ -19,7 +19,6 @@ namespace {
 
 using nlohmann::json;
 
-
 // The creation settings of a project: PAL frames, 48 kHz audio.
 const ZNK::FrameRate kVideoRate = ZNK::kFrameRate_VideoPAL;
 const ZNK::FrameRate kAudioRate = ZNK::kFrameRate_Audio48000;

@@ -7,10 +7,11 @@
 
 #include "Command.h"
 #include "Filters.h"
+#include "Frame.h"
 #include "Import.h"
 #include "Importer/Ostravin.h"
-#include "Metadata.h"
 #include "Info.h"
+#include "Metadata.h"
 #include "Plugins.h"
 #include "Route.h"
 
@@ -21,12 +22,9 @@ using OstravinTool::Command;
 // The commands, in the order the help lists them. A command lives in a file of its own
 // (Route.cpp) that defines its Command (kRouteCommand); adding one is adding its line here.
 const Command* const kCommands[] = {
-    &OstravinTool::kInfoCommand,
-    &OstravinTool::kPluginsCommand,
-    &OstravinTool::kRouteCommand,
-    &OstravinTool::kImportCommand,
-    &OstravinTool::kFiltersCommand,
-    &OstravinTool::kMetadataCommand,
+    &OstravinTool::kInfoCommand,   &OstravinTool::kPluginsCommand, &OstravinTool::kRouteCommand,
+    &OstravinTool::kImportCommand, &OstravinTool::kFiltersCommand, &OstravinTool::kMetadataCommand,
+    &OstravinTool::kFrameCommand,
 };
 
 const char kEnvironment[] =

@@ -59,4 +59,22 @@ struct ImportedMediaDescription {
 bool DescribeImportedMedia(const BE::MediaInfoRef& inMediaInfo,
                            ImportedMediaDescription& outDescription);
 
+// One frame of a file's first video stream, as the host's frame delivery gives it (frame
+// cache, plug-in, corrections), in the asked pixel format: top row first, rows packed.
+struct ImportedFrame {
+  int32_t mWidth = 0;
+  int32_t mHeight = 0;
+  uint32_t mPixelFormat = 0;  // an MF::PixelFormat
+  int32_t mBytesPerPixel = 0;
+  int64_t mFrameNumber = 0;  // at the stream's frame rate
+  std::vector<uint8_t> mPixels;
+};
+
+// The frame inFrame (when not negative) or the frame at inSeconds, clamped to the stream.
+// kMLResult_Success; kMLResult_ImporterUnsupported when the media has no video or is not
+// one of the host's file importers; kMLResult_Failed for a pixel format the host has no
+// conversion to; a failure of the frame delivery as it comes.
+int32_t GetImportedVideoFrame(const BE::MediaInfoRef& inMediaInfo, int64_t inFrame,
+                              double inSeconds, uint32_t inPixelFormat, ImportedFrame& outFrame);
+
 }  // namespace ML
