@@ -9,6 +9,7 @@
 #include "ImporterFileInfo.h"
 #include "ImporterInfo.h"
 #include "ImporterRecords.h"
+#include "ImporterTrim.h"
 #include "MemoryShell.h"
 
 #endif /* OSTRAVIN_SDK_IMPORTER_SDK_H */
