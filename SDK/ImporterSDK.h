@@ -4,6 +4,7 @@
 
 #include "ImporterABI.h"
 #include "ImporterAsync.h"
+#include "ImporterAnalysis.h"
 #include "ImporterAudio.h"
 #include "ImporterEntry.h"
 #include "ImporterFileInfo.h"

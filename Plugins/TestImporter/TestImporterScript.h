@@ -57,6 +57,7 @@
 #include <vector>
 
 #include "TestImporterAudioScript.h"
+#include "TestImporterTrim.h"
 
 namespace TestImporter {
 
@@ -128,6 +129,7 @@ struct Script {
   std::map<std::int32_t, FileInfoGroupScript> fileInfoGroups;
   SettingsScript settings;
   AudioScript audio;
+  TrimScript trim;
 };
 
 // Applies the lines of inText to ioScript; 0, or the 1-based number of the first bad line
