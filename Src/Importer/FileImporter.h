@@ -9,14 +9,17 @@
 // the file data holds the file data's own lock (recursive, taken again freely). No plug-in
 // call is made under the file data lock alone.
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "BE/IMediaFile.h"
 #include "BE/IMediaMetaData.h"
 #include "Importer/IMediaModule.h"
+#include "Importer/IMediaTrim.h"
 #include "Importer/Importer.h"
 #include "Metadata/TXMPMeta.h"
 #include "ZNK/SharedObject.h"
@@ -27,6 +30,7 @@ namespace ML {
 class FileImporter final : public Importer,
                            public BE::IMediaMetaData,
                            public BE::IMediaFile,
+                           public IMediaTrim,
                            public ZNK::BrokeredReferenceCount {
  public:
   static constexpr ZNK::Guid kImplementationID =
@@ -167,6 +171,32 @@ class FileImporter final : public Importer,
   // The timecode display format for a frame rate.
   static int32_t FrameRateToTimeFormat(const ZNK::FrameRate& inRate, bool inDropFrame);
 
+  // IMediaTrim (FileImporterTrim.cpp). Numbered still sequences are not handled yet.
+  bool CanCalcSizes() override;
+  bool CanTrim() override;
+  bool CanSave() override;
+  bool CanCopy() override;
+  ZNK::Result SaveAs(const MF::BinaryData& inPrivateData, const Pilvart::UTF16String& inFirstPath,
+                     const Pilvart::UTF16String& inSecondPath, bool inFlag,
+                     IMediaTrim::ProgressCallback inCallback, void* inUser) override;
+  ZNK::Result GetSizeOnDisk(const MF::BinaryData& inPrivateData, uint64_t& outBytes) override;
+  ZNK::Result EstimateTrimmedSize(const MF::BinaryData& inPrivateData, ZNK::Time inIn,
+                                  ZNK::Time inDuration, uint64_t& outBytes) override;
+  ZNK::Result CopyFile(const MF::BinaryData& inPrivateData, Pilvart::UTF16String& ioDestination,
+                       IMediaTrim::ProgressCallback inCallback, void* inUser,
+                       MF::BinaryData& outMediaState) override;
+  ZNK::Result TrimFile(const MF::BinaryData& inPrivateData,
+                       const Pilvart::UTF16String& inDestination, ZNK::Time inIn,
+                       ZNK::Time inDuration, bool inFirstFlag, bool inSecondFlag,
+                       IMediaTrim::ProgressCallback inCallback, void* inUser) override;
+  bool CheckTrimRange(const MF::BinaryData& inPrivateData, bool inFirstFlag, bool inSecondFlag,
+                      ZNK::Time& ioIn, ZNK::Time& ioDuration) override;
+  void ReportProgress(float inFraction) override;
+  // The progress function plug-ins get; inUser is the importer as IMediaTrim. Non-zero: go on.
+  static int32_t PluginProgressCallback(int32_t inCurrent, int32_t inTotal, void* inUser);
+  // The caller's callback with a fraction; true without one.
+  bool ForwardProgress(float inFraction);
+
   FileImporter();
   ~FileImporter() override;
 
@@ -183,8 +213,30 @@ class FileImporter final : public Importer,
   AudioImporterStreamRef GetAudioStreamAt(uint32_t inIndex);
   void PostToStation(const ZNK::Message& inMessage);
 
+  // Times in a plug-in record: {scale, sample size} and the time's units.
+  struct TimeBase {
+    ZNK::FrameRate mRate;
+    int32_t mMultiplier = 1;
+    int32_t mScale = 0;
+    int32_t mSampleSize = 0;
+    bool mVideo = false;
+    int32_t Units(ZNK::Time inTime) const;
+    ZNK::Time TimeOf(int32_t inUnits) const;
+  };
+  TimeBase GetTimeBase();
+  ZNK::Result CopyThroughPlugin(const MF::BinaryData& inPrivateData,
+                                const Pilvart::UTF16String& inSource,
+                                Pilvart::UTF16String& ioDestination);
+  class ProgressScope;
+  // The importer's process-side id as the second parameter of selectors 40 and 51.
+  void* ProcessSideParam();
+
   mutable ZNK::SharedObject<FileData> mFileData;
   PlugInMetaDataCalls mPlugInMetaDataCalls;
+  std::mutex mProgressLock;
+  IMediaTrim::ProgressCallback mProgressCallback = nullptr;
+  void* mProgressUser = nullptr;
+  std::atomic<bool> mProgressStopped{false};
 };
 
 using FileImporterRef = ZNK::InterfaceRef<FileImporter>;
