@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Copy.h"
 #include "Import.h"
 #include "Importer/IImporterModulePrivate.h"
 #include "Importer/IMediaModule.h"
@@ -13,6 +14,7 @@
 #include "ImporterPlugins.h"
 #include "PluginSupport/PluginDiscovery.h"
 #include "Route.h"
+#include "Trim.h"
 
 namespace {
 
@@ -26,6 +28,8 @@ const char kUsage[] =
     "  route FILE...       the importers that claim each file, in the order an import\n"
     "                      tries them; exit status 1 when one file has none\n"
     "  import FILE... [--json]  open each file: its importer, IDs and stream formats\n"
+    "  copy SRC DST        copy a media file as its importer does it\n"
+    "  trim SRC DST --in TIME --out TIME  write a range of a media file into a new file\n"
     "  --version           print the version\n"
     "  --help              print this text\n";
 
@@ -146,6 +150,8 @@ int main(int argc, char** argv) {
   if (command == "plugins") return RunStarted([&] { return Plugins(arguments); });
   if (command == "route") return RunStarted([&] { return OstravinTool::Route(arguments); });
   if (command == "import") return RunStarted([&] { return OstravinTool::Import(arguments); });
+  if (command == "copy") return RunStarted([&] { return OstravinTool::Copy(arguments); });
+  if (command == "trim") return RunStarted([&] { return OstravinTool::Trim(arguments); });
   std::fprintf(stderr, "ostravin: unknown command '%s'\n%s", command.c_str(), kUsage);
   return 2;
 }
