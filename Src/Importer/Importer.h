@@ -116,6 +116,39 @@ class Importer : public BE::IMediaInfo,
   // An id of the file's content: a hash of a fixed text and the file's modification time.
   static ZNK::Guid ComputeMediaStateID(const Pilvart::UTF16String& inPath);
 
+  // Media analysis (ImporterAnalysis.cpp). The lines of a stream group: the host's own,
+  // then the plug-in's text (selector 12). Holds an unquiet period on the group's instance
+  // (begun before the importer lock) and the importer lock; the period's failure is
+  // answered, else kMLResult_Success, also when the plug-in gives no text.
+  ZNK::Result GetAnalysisLines(const MF::BinaryData& inPrivateData, int32_t inStreamGroup,
+                               double inProjectAudioRate,
+                               std::vector<Pilvart::UTF16String>& outLines, bool inShowProjectRatio,
+                               const MF::PixelAspectRatio& inProjectRatio,
+                               int32_t inVideoDisplayFormat, int32_t inAudioDisplayFormat,
+                               bool in24p);
+  // The plug-in's analysis entries of a group's video stream (selector 13).
+  struct AnalysisEntry {
+    ZNK::Time mStart;
+    ZNK::Time mDuration;
+    int32_t mFlag = 0;
+    int32_t mValue = 0;
+  };
+  bool HasAnalysisData();
+  // A group without video answers kMLResult_ImporterUnsupported without entries.
+  ZNK::Result GetAnalysisData(const MF::BinaryData& inPrivateData, int32_t inStreamGroup,
+                              std::vector<AnalysisEntry>& outEntries, int32_t& outValue);
+  // Appends the host's lines for a stream group: path, type, size, video and audio
+  // formats, duration, data rate, pixel aspect ratio. Under the importer lock.
+  void BuildAnalysisText(int32_t inStreamGroup, double inProjectAudioRate,
+                         std::vector<Pilvart::UTF16String>& ioLines, bool inShowProjectRatio,
+                         const MF::PixelAspectRatio& inProjectRatio,
+                         const Pilvart::UTF16String& inPath, int32_t inVideoDisplayFormat,
+                         int32_t inAudioDisplayFormat, bool in24p);
+  // A plug-in's analysis text as lines: a line ends at a line feed, the text at a NUL or
+  // after inSize bytes; carriage returns ending a line go, other control bytes become
+  // spaces. Pure; the bytes are outside input.
+  static std::vector<Pilvart::UTF16String> SplitAnalysisText(const char* inText, size_t inSize);
+
   // Background indexing of one stream for a plug-in that asked for it; runs on the
   // deferred-media-processing queue. The base indexes nothing.
   virtual void RunDeferredIndexing(int32_t inStreamIndex);
