@@ -263,6 +263,8 @@ ZNK::Result Importer::QueryInterface(const ZNK::Guid& inIID, void** outInterface
     found = static_cast<ZNK::IWeakReferenceCapable*>(this);
   else if (inIID == IImporterPrivate::kIID)
     found = static_cast<IImporterPrivate*>(this);
+  else if (inIID == BE::IMediaAnalysis::kIID)
+    found = static_cast<BE::IMediaAnalysis*>(this);
   else if (inIID == kIID)
     found = this;
   *outInterface = found;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "BE/IMediaAnalysis.h"
 #include "BE/IMediaInfo.h"
 #include "BE/IMediaMetaData.h"
 #include "BE/ISequence.h"
@@ -32,6 +33,7 @@ namespace ML {
 
 // Reference counting and the weak-reference block come from the concrete classes.
 class Importer : public BE::IMediaInfo,
+                 public BE::IMediaAnalysis,
                  public ZNK::IWeakReferenceCapable,
                  public IImporterPrivate,
                  public ZNK::Listener {
@@ -116,27 +118,22 @@ class Importer : public BE::IMediaInfo,
   // An id of the file's content: a hash of a fixed text and the file's modification time.
   static ZNK::Guid ComputeMediaStateID(const Pilvart::UTF16String& inPath);
 
-  // Media analysis (ImporterAnalysis.cpp). The lines of a stream group: the host's own,
-  // then the plug-in's text (selector 12). Holds an unquiet period on the group's instance
-  // (begun before the importer lock) and the importer lock; the period's failure is
-  // answered, else kMLResult_Success, also when the plug-in gives no text.
+  // BE::IMediaAnalysis (ImporterAnalysis.cpp). The lines of a stream group: the host's
+  // own, then the plug-in's text (selector 12). Holds an unquiet period on the group's
+  // instance (begun before the importer lock) and the importer lock; the period's failure
+  // is answered, else kMLResult_Success, also when the plug-in gives no text.
   ZNK::Result GetAnalysisLines(const MF::BinaryData& inPrivateData, int32_t inStreamGroup,
-                               double inProjectAudioRate,
+                               int32_t inUnused, double inProjectAudioRate,
                                std::vector<Pilvart::UTF16String>& outLines, bool inShowProjectRatio,
                                const MF::PixelAspectRatio& inProjectRatio,
                                int32_t inVideoDisplayFormat, int32_t inAudioDisplayFormat,
-                               bool in24p);
-  // The plug-in's analysis entries of a group's video stream (selector 13).
-  struct AnalysisEntry {
-    ZNK::Time mStart;
-    ZNK::Time mDuration;
-    int32_t mFlag = 0;
-    int32_t mValue = 0;
-  };
-  bool HasAnalysisData();
-  // A group without video answers kMLResult_ImporterUnsupported without entries.
+                               bool in24p) override;
+  bool HasAnalysisData() override;
+  // The plug-in's entries of the group's video stream (selector 13); a group without
+  // video answers kMLResult_ImporterUnsupported without entries.
   ZNK::Result GetAnalysisData(const MF::BinaryData& inPrivateData, int32_t inStreamGroup,
-                              std::vector<AnalysisEntry>& outEntries, int32_t& outValue);
+                              std::vector<BE::AnalysisEntry>& outEntries,
+                              int32_t& outValue) override;
   // Appends the host's lines for a stream group: path, type, size, video and audio
   // formats, duration, data rate, pixel aspect ratio. Under the importer lock.
   void BuildAnalysisText(int32_t inStreamGroup, double inProjectAudioRate,

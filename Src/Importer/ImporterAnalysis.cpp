@@ -203,7 +203,7 @@ void Importer::BuildAnalysisText(int32_t inStreamGroup, double inProjectAudioRat
 }
 
 ZNK::Result Importer::GetAnalysisLines(const MF::BinaryData& inPrivateData, int32_t inStreamGroup,
-                                       double inProjectAudioRate,
+                                       int32_t, double inProjectAudioRate,
                                        std::vector<UTF16String>& outLines, bool inShowProjectRatio,
                                        const MF::PixelAspectRatio& inProjectRatio,
                                        int32_t inVideoDisplayFormat, int32_t inAudioDisplayFormat,
@@ -251,7 +251,8 @@ bool Importer::HasAnalysisData() {
 }
 
 ZNK::Result Importer::GetAnalysisData(const MF::BinaryData& inPrivateData, int32_t inStreamGroup,
-                                      std::vector<AnalysisEntry>& outEntries, int32_t& outValue) {
+                                      std::vector<BE::AnalysisEntry>& outEntries,
+                                      int32_t& outValue) {
   outEntries.clear();
   outValue = 0;
   ImporterInstanceRef instance = GetInstance(inStreamGroup);
@@ -290,7 +291,7 @@ ZNK::Result Importer::GetAnalysisData(const MF::BinaryData& inPrivateData, int32
   uint64_t sum = 0;
   for (size_t i = 0; i < count; ++i) {
     const uint32_t length = data[i].lengthAndFlag & 0x7FFFFFFFu;
-    AnalysisEntry entry;
+    BE::AnalysisEntry entry;
     entry.mStart = ZNK::kTime_Zero;
     entry.mStart.AddFrames(int64_t(sum / sampleSize), rate);
     entry.mDuration = ZNK::kTime_Zero;

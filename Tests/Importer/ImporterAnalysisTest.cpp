@@ -72,7 +72,7 @@ class ImporterAnalysis : public InstanceTest {
   std::vector<std::string> Lines(const ML::FileImporterRef& inImporter) {
     std::vector<UTF16String> lines;
     EXPECT_EQ(ML::kMLResult_Success,
-              inImporter->GetAnalysisLines(MF::BinaryData(), 0, 48000.0, lines, false,
+              inImporter->GetAnalysisLines(MF::BinaryData(), 0, 0, 48000.0, lines, false,
                                            MF::kPixelAspectRatio_Square, 101, 200, false));
     return UTF8Lines(lines);
   }
@@ -151,7 +151,7 @@ TEST_F(ImporterAnalysis, DataEntriesRunOnInTheVideoStreamsUnits) {
       "analysis.entries = 10:0:7,21:1:-3\nanalysis.value = 42\n",
       "movie");
   EXPECT_TRUE(importer->HasAnalysisData());
-  std::vector<ML::Importer::AnalysisEntry> entries;
+  std::vector<BE::AnalysisEntry> entries;
   int32_t value = 0;
   ASSERT_GE(importer->GetAnalysisData(MF::BinaryData(), 0, entries, value), 0);
   EXPECT_EQ(42, value);

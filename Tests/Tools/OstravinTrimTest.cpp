@@ -1,6 +1,7 @@
-// `ostravin copy` and `ostravin trim` in processes of their own over the audio file
-// importer: the trimmed file holds the asked range, the copy keeps the time, and every
-// refusal has its status and a line that names the file.
+// `ostravin copy`, `ostravin trim` and `ostravin analyze` in processes of their own over
+// the audio file importer: the trimmed file holds the asked range, the copy keeps the time,
+// the analysis shows the file's format, and every refusal has its status and a line that
+// names the file.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -110,6 +111,22 @@ TEST_F(OstravinTrim, RefusalsHaveTheirStatusAndReason) {
   EXPECT_FALSE(fs::exists(Path("a.wav")));
   EXPECT_EQ(0, Ostravin("trim --help").status);
   EXPECT_EQ(0, Ostravin("copy --help").status);
+}
+
+TEST_F(OstravinTrim, AnalyzePrintsTheFilesLines) {
+  ToolRun run = Ostravin("analyze " + mSource.string());
+  ASSERT_EQ(0, run.status) << run.output;
+  for (const std::string& line : {"File Path: " + mSource.string() + "\n",
+                                  std::string("Source Audio Format: 48000 Hz - 16 bit - Stereo\n"),
+                                  std::string("Total Duration: ")})
+    EXPECT_NE(std::string::npos, run.output.find(line)) << line << "\nin:\n" << run.output;
+  EXPECT_EQ(std::string::npos, run.output.find("Image Size"));
+
+  run = Ostravin("analyze " + Path("none.wav"));
+  EXPECT_EQ(1, run.status);
+  EXPECT_NE(std::string::npos, run.output.find("none.wav: no such file")) << run.output;
+  EXPECT_EQ(2, Ostravin("analyze").status);
+  EXPECT_EQ(0, Ostravin("analyze --help").status);
 }
 
 }  // namespace

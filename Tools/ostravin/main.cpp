@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Analyze.h"
 #include "Copy.h"
 #include "Import.h"
 #include "Importer/IImporterModulePrivate.h"
@@ -30,6 +31,7 @@ const char kUsage[] =
     "  import FILE... [--json]  open each file: its importer, IDs and stream formats\n"
     "  copy SRC DST        copy a media file as its importer does it\n"
     "  trim SRC DST --in TIME --out TIME  write a range of a media file into a new file\n"
+    "  analyze FILE        the analysis text of a media file\n"
     "  --version           print the version\n"
     "  --help              print this text\n";
 
@@ -152,6 +154,7 @@ int main(int argc, char** argv) {
   if (command == "import") return RunStarted([&] { return OstravinTool::Import(arguments); });
   if (command == "copy") return RunStarted([&] { return OstravinTool::Copy(arguments); });
   if (command == "trim") return RunStarted([&] { return OstravinTool::Trim(arguments); });
+  if (command == "analyze") return RunStarted([&] { return OstravinTool::Analyze(arguments); });
   std::fprintf(stderr, "ostravin: unknown command '%s'\n%s", command.c_str(), kUsage);
   return 2;
 }
