@@ -70,7 +70,10 @@ TEST(InterpretationRules, LineEndsAndBadBytes) {
   // A line feed ends a line even when a carriage return comes later in the text.
   ExpectRules("720, 480 = 10/11/\n720, 576 = 16/15/\r\n", {{720, 480, 10, 11}, {720, 576, 16, 15}});
   // A NUL ends the text; bytes of 128 and above in the comment part are kept as text.
-  const std::string withNul("720, 480 = 10/11/\n\0720, 576 = 16/15/\n", 39);
+  const char withNulText[] =
+      "720, 480 = 10/11/\n\0"
+      "720, 576 = 16/15/\n";
+  const std::string withNul(withNulText, sizeof withNulText - 1);
   ExpectRules(withNul, {{720, 480, 10, 11}});
   ExpectRules("720, 480 (\xff\xfe) = 10/11/\"\x80\"\n", {{720, 480, 10, 11}});
   // Bytes that are not NUL-terminated are read only as far as their size.
