@@ -171,7 +171,8 @@ class FileImporter final : public Importer,
   // The timecode display format for a frame rate.
   static int32_t FrameRateToTimeFormat(const ZNK::FrameRate& inRate, bool inDropFrame);
 
-  // IMediaTrim (FileImporterTrim.cpp). Numbered still sequences are not handled yet.
+  // IMediaTrim (FileImporterTrim.cpp). Numbered still sequences are handled frame file by
+  // frame file.
   bool CanCalcSizes() override;
   bool CanTrim() override;
   bool CanSave() override;
@@ -192,6 +193,8 @@ class FileImporter final : public Importer,
   bool CheckTrimRange(const MF::BinaryData& inPrivateData, bool inFirstFlag, bool inSecondFlag,
                       ZNK::Time& ioIn, ZNK::Time& ioDuration) override;
   void ReportProgress(float inFraction) override;
+  Pilvart::UTF16String GetTrimmedStillFileName(const Pilvart::UTF16String& inName,
+                                               ZNK::Time inDuration) override;
   // The progress function plug-ins get; inUser is the importer as IMediaTrim. Non-zero: go on.
   static int32_t PluginProgressCallback(int32_t inCurrent, int32_t inTotal, void* inUser);
   // The caller's callback with a fraction; true without one.
@@ -224,6 +227,11 @@ class FileImporter final : public Importer,
     ZNK::Time TimeOf(int32_t inUnits) const;
   };
   TimeBase GetTimeBase();
+  // Frames inFirst .. inFirst + inCount - 1 of a numbered still sequence to the destination's
+  // frames 0 .. inCount - 1; a failed or stopped copy deletes the frames it wrote.
+  ZNK::Result CopyFrames(const Pilvart::UTF16String& inSource,
+                         const Pilvart::UTF16String& inDestination, int64_t inFirst,
+                         int64_t inCount);
   ZNK::Result CopyThroughPlugin(const MF::BinaryData& inPrivateData,
                                 const Pilvart::UTF16String& inSource,
                                 Pilvart::UTF16String& ioDestination);

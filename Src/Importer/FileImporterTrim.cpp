@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -12,6 +14,7 @@
 
 #include "ChannelType.h"
 #include "Importer/FileImporter.h"
+#include "Importer/NumberedStills.h"
 #include "Importer/UnquietPeriodGuard.h"
 #include "PluginSupport/SDKConversions.h"
 #include "SDK/ImporterEntry.h"
@@ -38,6 +41,30 @@ bool SameFile(const UTF16String& inFirst, const UTF16String& inSecond) {
   struct stat a, b;
   if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Frame inFrame of a numbered still sequence; empty when the path has no number to step.
+UTF16String FramePath(const UTF16String& inPath, int64_t inFrame) {
+  if (inFrame == 0) return inPath;
+  UTF16String path;
+  if (inFrame < 0 || inFrame > INT32_MAX) return path;
+  NumberedStills::IncrementFilePath(inPath, path, int32_t(inFrame));
+  return path;
+}
+
+// The sizes of frames inFirst .. inFirst + inCount - 1; the first failure is the answer.
+ZNK::Result SumFrameSizes(const UTF16String& inPath, int64_t inFirst, int64_t inCount,
+                          uint64_t& outBytes) {
+  uint64_t sum = 0;
+  for (int64_t i = inFirst; i < inFirst + inCount; ++i) {
+    const UTF16String path = FramePath(inPath, i);
+    if (path.empty()) return kMLResult_FileNotFound;
+    uint64_t bytes = 0;
+    if (ZNK::Result r = ZNK::File::SizeOnDisk(path, bytes); r < 0) return r;
+    sum += bytes;
+  }
+  outBytes = sum;
+  return kMLResult_Success;
 }
 
 // The caller's callback with the fraction cut to thousandths.
@@ -141,6 +168,11 @@ ZNK::Time FileImporter::TimeBase::TimeOf(int32_t inUnits) const {
 }
 
 ZNK::Result FileImporter::GetSizeOnDisk(const MF::BinaryData& inPrivateData, uint64_t& outBytes) {
+  if (IsStillSequence()) {
+    const int32_t count = NumberedStills::CountNumberedStillsFrames(GetFilePath());
+    if (count <= 0) return kMLResult_FileNotFound;
+    return SumFrameSizes(GetFilePath(), 0, count, outBytes);
+  }
   VideoImporterStreamRef video =
       StreamOfSource<VideoImporterStream>(GetStream(BE::kMediaType_Video, 0));
   const bool still = video && video->GetMediaKind() == 1;
@@ -182,6 +214,13 @@ ZNK::Result FileImporter::EstimateTrimmedSize(const MF::BinaryData&, ZNK::Time i
   }
   uint64_t fileBytes = 0;
   if (ZNK::Result r = ZNK::File::SizeOnDisk(GetFilePath(), fileBytes); r < 0) return r;
+  if (IsStillSequence()) {
+    if (NumberedStills::CountNumberedStillsFrames(GetFilePath()) <= 0)
+      return kMLResult_FileNotFound;
+    // The range's frames only: the first frame is not counted a second time.
+    return SumFrameSizes(GetFilePath(), inIn.ToFrame64(base.mRate),
+                         inDuration.ToFrame64(base.mRate), outBytes);
+  }
   if (VideoImporterStreamRef video =
           StreamOfSource<VideoImporterStream>(GetStream(BE::kMediaType_Video, 0))) {
     const double total = double(video->GetDuration().GetTicks());
@@ -222,7 +261,10 @@ ZNK::Result FileImporter::CopyFile(const MF::BinaryData& inPrivateData, UTF16Str
   {
     ProgressScope scope(*this, inCallback, inUser);
     mProgressStopped.store(false);
-    if (CanCopy())
+    if (IsStillSequence())
+      result =
+          CopyFrames(source, ioDestination, 0, NumberedStills::CountNumberedStillsFrames(source));
+    else if (CanCopy())
       result = CopyThroughPlugin(inPrivateData, source, ioDestination);
     else
       result = ZNK::File::CopyWithProgress(source, ioDestination, &FileCopyProgress, this);
@@ -237,6 +279,32 @@ ZNK::Result FileImporter::CopyFile(const MF::BinaryData& inPrivateData, UTF16Str
     }
     outMediaState = MF::BinaryData(bytes.data(), bytes.size());
   }
+  return result;
+}
+
+ZNK::Result FileImporter::CopyFrames(const UTF16String& inSource, const UTF16String& inDestination,
+                                     int64_t inFirst, int64_t inCount) {
+  if (inCount <= 0) return kMLResult_FileNotFound;
+  std::vector<UTF16String> written;
+  ZNK::Result result = kMLResult_Success;
+  for (int64_t i = 0; i < inCount; ++i) {
+    const UTF16String from = FramePath(inSource, inFirst + i);
+    const UTF16String to = FramePath(inDestination, i);
+    if (from.empty() || to.empty()) {
+      result = from.empty() ? kMLResult_FileNotFound : ZNK::FileResultFromErrno(EINVAL);
+      break;
+    }
+    result = ZNK::File::Copy(from, to);
+    if (result < 0) break;
+    written.push_back(to);
+    if (i >= 1 && !ForwardProgress(1.0f)) {
+      result = kMLResult_Cancelled;
+      break;
+    }
+  }
+  // A sequence copied in part is no copy: the frames written go again.
+  if (result < 0)
+    for (const UTF16String& path : written) ZNK::File::Delete(path);
   return result;
 }
 
@@ -308,7 +376,8 @@ bool FileImporter::CheckTrimRange(const MF::BinaryData& inPrivateData, bool inFi
   VideoImporterStreamRef video =
       StreamOfSource<VideoImporterStream>(GetStream(BE::kMediaType_Video, 0));
   if (video && video->GetMediaKind() == 1) return false;  // a single still image
-  if (!CanTrim()) return false;
+  // A sequence is trimmed frame file by frame file, whatever the plug-in can do.
+  if (!CanTrim()) return IsStillSequence();
   std::vector<std::unique_ptr<UnquietPeriodGuard>> periods;
   for (ImporterInstanceRef& instance : GetInstances()) {
     periods.push_back(std::make_unique<UnquietPeriodGuard>(instance.Get(), 0));
@@ -348,6 +417,12 @@ ZNK::Result FileImporter::TrimFile(const MF::BinaryData& inPrivateData,
   ProgressScope scope(*this, inCallback, inUser);
   mProgressStopped.store(false);
   const TimeBase base = GetTimeBase();
+  if (IsStillSequence()) {
+    if (NumberedStills::CountNumberedStillsFrames(GetFilePath()) <= 0)
+      return kMLResult_FileNotFound;
+    return CopyFrames(GetFilePath(), inDestination, inIn.ToFrame64(base.mRate),
+                      inDuration.ToFrame64(base.mRate));
+  }
   const UTF16String destination = ZNK::PathUtils::ToNormalizedPath(inDestination);
   ImporterTrimFileRecord record{};
   record.hostPrivateData = FirstByte(inPrivateData);
@@ -382,6 +457,19 @@ ZNK::Result FileImporter::TrimFile(const MF::BinaryData& inPrivateData,
       // A plug-in that stopped because the caller asked it to was cancelled, not broken.
       return mProgressStopped.load() ? kMLResult_Cancelled : kMLResult_ImporterGeneralError;
   }
+}
+
+UTF16String FileImporter::GetTrimmedStillFileName(const UTF16String& inName, ZNK::Time inDuration) {
+  VideoImporterStreamRef video =
+      StreamOfSource<VideoImporterStream>(GetStream(BE::kMediaType_Video, 0));
+  if (!video) throw ZNK::NullInterfaceException();
+  const int64_t frames = inDuration.ToFrame64(video->GetFrameRate());
+  UTF16String name;
+  NumberedStills::GenerateNumberedFileName(
+      ZNK::PathUtils::AddTrailingSlash(ZNK::PathUtils::GetFullDirectoryPart(GetFilePath())) +
+          inName,
+      1, int32_t(std::min<int64_t>(frames, INT32_MAX)), name);
+  return name;
 }
 
 }  // namespace ML

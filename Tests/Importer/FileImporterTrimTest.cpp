@@ -314,4 +314,68 @@ TEST_F(FileImporterTrim, SaveAsRenamesTheFileOnlyWhenThePluginSaved) {
   }
 }
 
+TEST_F(FileImporterTrim, StillSequencesAreSizedCopiedAndTrimmedFrameByFrame) {
+  mPlugin.Reset();
+  const std::string frames[] = {std::string(10, 'a'), std::string(20, 'b'), std::string(30, 'c')};
+  for (int i = 0; i < 3; ++i)
+    std::ofstream(mMediaDir / ("shot0" + std::to_string(i + 1) + ".abc"), std::ios::binary)
+        << frames[i];
+  auto module = Module("TestImporter",
+                       "format = ABCD\nformat.extensions = abc\ngroup.0.hasVideo = 1\n"
+                       "group.0.isStill = 1\ngroup.0.width = 64\ngroup.0.height = 48\n"
+                       "group.0.timeScale = 25\ngroup.0.sampleSize = 1\n");
+  ML::FileImporterRef importer =
+      FileImporter::Create(module, kTypeABCD, ZNK::kFrameRate_VideoPAL, ZNK::kFrameRate_Audio48000,
+                           {0, 0, 720, 576}, MF::kPixelAspectRatio_Square, true);
+  bool flag = false;
+  MF::BinaryData privateData;
+  BE::DependencyMap preferences;
+  ASSERT_EQ(ML::kMLResult_Success,
+            importer->Initialize(MediaPath("shot01.abc"), flag, privateData, preferences, false));
+  ASSERT_TRUE(importer->IsStillSequence());
+  const ZNK::FrameRate rate = ZNK::FrameRate::FromRatio(25, 1);
+  auto at = [&](int64_t inFrames) {
+    ZNK::Time time = ZNK::kTime_Zero;
+    time.AddFrames(inFrames, rate);
+    return time;
+  };
+
+  uint64_t bytes = 0;
+  ASSERT_LE(0, importer->GetSizeOnDisk(MF::BinaryData(), bytes));
+  EXPECT_EQ(60u, bytes);
+  ASSERT_LE(0, importer->EstimateTrimmedSize(MF::BinaryData(), at(1), at(2), bytes));
+  EXPECT_EQ(50u, bytes);
+
+  // The plug-in cannot trim, but a sequence is trimmed by its frame files.
+  ZNK::Time in = at(1), duration = at(2);
+  EXPECT_TRUE(importer->CheckTrimRange(MF::BinaryData(), false, false, in, duration));
+  EXPECT_EQ(at(2), duration);
+
+  UTF16String destination = MediaPath("copy01.abc");
+  MF::BinaryData state;
+  Progress progress;
+  ASSERT_LE(0,
+            importer->CopyFile(MF::BinaryData(), destination, &Progress::Report, &progress, state));
+  EXPECT_EQ(2, progress.mCalls);  // after frames 1 and 2
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(frames[i].size(),
+              fs::file_size(mMediaDir / ("copy0" + std::to_string(i + 1) + ".abc")));
+
+  // A stopped copy leaves none of its frames.
+  UTF16String stopped = MediaPath("stop01.abc");
+  Progress stop;
+  stop.mStopAt = 0;
+  EXPECT_EQ(ML::kMLResult_Cancelled,
+            importer->CopyFile(MF::BinaryData(), stopped, &Progress::Report, &stop, state));
+  for (const char* name : {"stop01.abc", "stop02.abc", "stop03.abc"}) EXPECT_FALSE(Exists(name));
+
+  ASSERT_LE(0, importer->TrimFile(MF::BinaryData(), MediaPath("cut01.abc"), at(1), at(2), false,
+                                  false, &Progress::Report, &progress));
+  EXPECT_EQ(20u, fs::file_size(mMediaDir / "cut01.abc"));
+  EXPECT_EQ(30u, fs::file_size(mMediaDir / "cut02.abc"));
+  EXPECT_FALSE(Exists("cut03.abc"));
+
+  EXPECT_EQ(MediaPath("take001.abc"), importer->GetTrimmedStillFileName(u"take.abc", at(120)));
+}
+
 }  // namespace

@@ -58,6 +58,10 @@ struct IMediaTrim : ZNKUnknown {
   // From a plug-in operation's progress: a false answer of the caller's callback cancels
   // the plug-in's running operation.
   virtual void ReportProgress(float inFraction) = 0;
+  // A numbered still sequence's frame 1 named for a trim: inName in the file's folder,
+  // numbered with as many digits as the duration has frames.
+  virtual Pilvart::UTF16String GetTrimmedStillFileName(const Pilvart::UTF16String& inName,
+                                                       ZNK::Time inDuration) = 0;
 };
 
 }  // namespace ML
