@@ -53,10 +53,10 @@ class FileImporterTrim : public InstanceTest {
   }
 
   ML::FileImporterRef Open(const ZNK::InterfaceRef<ML::IMediaModule>& inModule, int32_t inType,
-                           const UTF16String& inPath) {
+                           const UTF16String& inPath, bool inNumberedStills = false) {
     ML::FileImporterRef importer =
         FileImporter::Create(inModule, inType, ZNK::kFrameRate_VideoPAL, ZNK::kFrameRate_Audio48000,
-                             {0, 0, 720, 576}, MF::kPixelAspectRatio_Square, false);
+                             {0, 0, 720, 576}, MF::kPixelAspectRatio_Square, inNumberedStills);
     bool flag = false;
     MF::BinaryData privateData;
     BE::DependencyMap preferences;
@@ -324,14 +324,7 @@ TEST_F(FileImporterTrim, StillSequencesAreSizedCopiedAndTrimmedFrameByFrame) {
                        "format = ABCD\nformat.extensions = abc\ngroup.0.hasVideo = 1\n"
                        "group.0.isStill = 1\ngroup.0.width = 64\ngroup.0.height = 48\n"
                        "group.0.timeScale = 25\ngroup.0.sampleSize = 1\n");
-  ML::FileImporterRef importer =
-      FileImporter::Create(module, kTypeABCD, ZNK::kFrameRate_VideoPAL, ZNK::kFrameRate_Audio48000,
-                           {0, 0, 720, 576}, MF::kPixelAspectRatio_Square, true);
-  bool flag = false;
-  MF::BinaryData privateData;
-  BE::DependencyMap preferences;
-  ASSERT_EQ(ML::kMLResult_Success,
-            importer->Initialize(MediaPath("shot01.abc"), flag, privateData, preferences, false));
+  auto importer = Open(module, kTypeABCD, MediaPath("shot01.abc"), true);
   ASSERT_TRUE(importer->IsStillSequence());
   const ZNK::FrameRate rate = ZNK::FrameRate::FromRatio(25, 1);
   auto at = [&](int64_t inFrames) {
