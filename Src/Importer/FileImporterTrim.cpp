@@ -155,13 +155,16 @@ FileImporter::TimeBase FileImporter::GetTimeBase() {
   return base;
 }
 
+// Records hold 32 bits: a longer time is cut at the largest value they hold.
 int32_t FileImporter::TimeBase::Units(ZNK::Time inTime) const {
-  return inTime.ToFrame32(mRate) * mMultiplier;
+  const int64_t units = int64_t(inTime.ToFrame32(mRate)) * mMultiplier;
+  return int32_t(std::clamp<int64_t>(units, INT32_MIN, INT32_MAX));
 }
 
 ZNK::Time FileImporter::TimeBase::TimeOf(int32_t inUnits) const {
-  const uint32_t frames =
-      mVideo && mMultiplier > 0 ? uint32_t(inUnits) / uint32_t(mMultiplier) : uint32_t(inUnits);
+  // A negative answer of the plug-in is taken as the start.
+  const uint32_t units = inUnits < 0 ? 0 : uint32_t(inUnits);
+  const uint32_t frames = mVideo && mMultiplier > 0 ? units / uint32_t(mMultiplier) : units;
   ZNK::Time time = ZNK::kTime_Zero;
   time.AddFrames(int64_t(frames), mRate);
   return time;
