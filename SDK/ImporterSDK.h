@@ -4,6 +4,7 @@
 
 #include "ImporterABI.h"
 #include "ImporterAsync.h"
+#include "ImporterAnalysis.h"
 #include "ImporterAudio.h"
 #include "ImporterDeferredProcessing.h"
 #include "ImporterEntry.h"
@@ -11,6 +12,7 @@
 #include "ImporterHostSuites.h"
 #include "ImporterInfo.h"
 #include "ImporterRecords.h"
+#include "ImporterTrim.h"
 #include "MemoryShell.h"
 
 #endif /* OSTRAVIN_SDK_IMPORTER_SDK_H */

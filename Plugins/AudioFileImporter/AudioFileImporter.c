@@ -9,6 +9,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sndfile.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -330,6 +331,224 @@ static int32_t ImportAudio(int32_t inSelector, void* inRequest) {
   return answer;
 }
 
+/* --- sizes and trims (selectors 42, 43 and 44) --- */
+
+/* Frames at the file's rate of a time in time-base units: a sample number at scale/size. */
+static int64_t FramesOfUnits(int64_t inUnits, int32_t inScale, int32_t inSampleSize, int inRate) {
+  if (inScale <= 0 || inSampleSize <= 0) return inUnits;
+  return inUnits * inSampleSize * inRate / inScale;
+}
+static int64_t UnitsOfFrames(int64_t inFrames, int32_t inScale, int32_t inSampleSize, int inRate) {
+  if (inScale <= 0 || inSampleSize <= 0 || inRate <= 0) return inFrames;
+  return inFrames * inScale / ((int64_t)inSampleSize * inRate);
+}
+
+static int BytesPerSample(int inFormat) {
+  switch (inFormat & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+      return 1;
+    case SF_FORMAT_PCM_16:
+      return 2;
+    case SF_FORMAT_PCM_24:
+      return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+      return 4;
+    case SF_FORMAT_DOUBLE:
+      return 8;
+    default:
+      return 0; /* compressed: no fixed size */
+  }
+}
+
+/* The file behind a file-access record, opened for reading; its size in outBytes. */
+static SNDFILE* OpenAccessedFile(const ImporterFileAccessRecord* inAccess, SF_INFO* outInfo,
+                                 int64_t* outBytes) {
+  char path[kMaxPathBytes];
+  struct stat status;
+  if (!inAccess || !ToUTF8(inAccess->filePath, path, sizeof path)) return NULL;
+  if (stat(path, &status) != 0) return NULL;
+  *outBytes = (int64_t)status.st_size;
+  return OpenRegularFile(path, outInfo);
+}
+
+/* Clamps a range in frames to the file; 0 when nothing of it is left. */
+static int ClampRange(const SF_INFO* inInfo, int64_t* ioIn, int64_t* ioDuration) {
+  if (*ioIn < 0) *ioIn = 0;
+  if (*ioIn > inInfo->frames) *ioIn = inInfo->frames;
+  if (*ioDuration < 0 || *ioDuration > inInfo->frames - *ioIn) *ioDuration = inInfo->frames - *ioIn;
+  return *ioDuration > 0;
+}
+
+/*
+ * A trimmed file keeps the source's header and adds the range's samples; a compressed one
+ * takes the range's share of the source's bytes, one header's worth more for the encoder.
+ */
+static int32_t CalcSize(ImporterCalcSizeRecord* ioRecord,
+                        const ImporterFileAccessRecord* inAccess) {
+  if (!ioRecord) return kImporterErrorUnsupported;
+  ImporterCalcSizeRecord record;
+  memcpy(&record, ioRecord, sizeof record);
+  SF_INFO info;
+  int64_t bytes = 0;
+  SNDFILE* file = OpenAccessedFile(inAccess, &info, &bytes);
+  if (!file) return kImporterErrorUnsupportedFileType;
+  sf_close(file);
+  if (record.inPoint == 0 && record.duration == 0) {
+    record.size = bytes;
+  } else {
+    int64_t in = FramesOfUnits(record.inPoint, record.scale, record.sampleSize, info.samplerate);
+    int64_t duration =
+        FramesOfUnits(record.duration, record.scale, record.sampleSize, info.samplerate);
+    if (!ClampRange(&info, &in, &duration)) duration = 0;
+    const int sampleBytes = BytesPerSample(info.format);
+    const int64_t dataBytes = (int64_t)info.frames * info.channels * sampleBytes;
+    if (sampleBytes > 0 && dataBytes <= bytes) {
+      record.size = bytes - dataBytes + duration * info.channels * sampleBytes;
+    } else {
+      const int64_t share = info.frames > 0 ? bytes * duration / info.frames : 0;
+      record.size = share + (bytes - share < 65536 ? bytes - share : 65536);
+    }
+  }
+  memcpy(ioRecord, &record, sizeof record);
+  return kImporterErrorNone;
+}
+
+/* Whether libsndfile writes the source's own format, so that a trim keeps it. */
+static int CanWriteLike(const SF_INFO* inInfo) {
+  SF_INFO check;
+  memset(&check, 0, sizeof check);
+  check.channels = inInfo->channels;
+  check.samplerate = inInfo->samplerate;
+  check.format = inInfo->format;
+  return sf_format_check(&check) == SF_TRUE;
+}
+
+/* Selector 43: the range clamped to the file; 20 for a format it cannot write. */
+static int32_t CheckTrim(ImporterCheckTrimRecord* ioRecord,
+                         const ImporterFileAccessRecord* inAccess) {
+  if (!ioRecord) return kImporterErrorUnsupported;
+  ImporterCheckTrimRecord record;
+  memcpy(&record, ioRecord, sizeof record);
+  SF_INFO info;
+  int64_t bytes = 0;
+  SNDFILE* file = OpenAccessedFile(inAccess, &info, &bytes);
+  if (!file) return kImporterErrorUnsupportedFileType;
+  sf_close(file);
+  if (!CanWriteLike(&info)) return kImporterTrimErrorCannotCheck;
+  int64_t in = FramesOfUnits(record.inPoint, record.scale, record.sampleSize, info.samplerate);
+  int64_t duration =
+      FramesOfUnits(record.duration, record.scale, record.sampleSize, info.samplerate);
+  if (!ClampRange(&info, &in, &duration)) return kImporterTrimErrorCannotCheck;
+  record.newInPoint = (int32_t)UnitsOfFrames(in, record.scale, record.sampleSize, info.samplerate);
+  record.newDuration =
+      (int32_t)UnitsOfFrames(duration, record.scale, record.sampleSize, info.samplerate);
+  memcpy(ioRecord, &record, sizeof record);
+  return kImporterErrorNone;
+}
+
+/* Copies inDuration frames from inIn on; 0 when done, else a trim error or cancellation. */
+static int32_t CopyFrames(SNDFILE* inSource, SNDFILE* inDestination, const SF_INFO* inInfo,
+                          int64_t inIn, int64_t inDuration,
+                          const ImporterTrimFileRecord* inRecord) {
+  /* Integer samples keep PCM, FLAC and the companded formats bit for bit. */
+  const int asDouble = (inInfo->format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT ||
+                       (inInfo->format & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE;
+  const sf_count_t step = kScratchSamples / inInfo->channels;
+  void* scratch = malloc(kScratchSamples * (asDouble ? sizeof(double) : sizeof(int)));
+  if (!scratch) return kImporterTrimErrorNotPossible;
+  int32_t answer = kImporterErrorNone;
+  if (sf_seek(inSource, inIn, SEEK_SET) != inIn) answer = kImporterTrimErrorFailed;
+  for (int64_t done = 0; answer == kImporterErrorNone && done < inDuration;) {
+    const sf_count_t want = inDuration - done < step ? inDuration - done : step;
+    const sf_count_t got = asDouble ? sf_readf_double(inSource, (double*)scratch, want)
+                                    : sf_readf_int(inSource, (int*)scratch, want);
+    if (got != want) {
+      answer = kImporterTrimErrorFailed;
+      break;
+    }
+    const sf_count_t put = asDouble ? sf_writef_double(inDestination, (double*)scratch, got)
+                                    : sf_writef_int(inDestination, (int*)scratch, got);
+    if (put != got) {
+      answer = kImporterTrimErrorFailed;
+      break;
+    }
+    done += got;
+    /* The host's progress counts in thousandths of the range. */
+    if (inRecord->progress &&
+        inRecord->progress((int32_t)(done * 1000 / inDuration), 1000, inRecord->progressUser) == 0)
+      answer = kImporterErrorCancelled;
+  }
+  free(scratch);
+  return answer;
+}
+
+/* A new file beside inPath with the mode an ordinary new file gets (umask applies). */
+static int CreateTemporaryBeside(const char* inPath, char* outPath, size_t inCapacity) {
+  static long sCounter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const long n = __atomic_add_fetch(&sCounter, 1, __ATOMIC_RELAXED);
+    snprintf(outPath, inCapacity, "%s.trim%ld-%ld", inPath, (long)getpid(), n);
+    const int fd = open(outPath, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+/*
+ * Selector 44: the range into a file of the source's format. It is written beside the
+ * destination and renamed at the end, so a failed or cancelled trim leaves no file.
+ */
+static int32_t TrimFile(const ImporterFileAccessRecord* inAccess,
+                        const ImporterTrimFileRecord* inTrim) {
+  if (!inAccess || !inTrim) return kImporterErrorUnsupported;
+  ImporterTrimFileRecord record;
+  memcpy(&record, inTrim, sizeof record);
+  char destination[kMaxPathBytes];
+  char temporary[kMaxPathBytes + 32];
+  if (!ToUTF8(record.destinationPath, destination, sizeof destination))
+    return kImporterTrimErrorNotPossible;
+  SF_INFO info;
+  int64_t bytes = 0;
+  SNDFILE* source = OpenAccessedFile(inAccess, &info, &bytes);
+  if (!source) return kImporterTrimErrorFailed;
+  if (!CanWriteLike(&info)) {
+    sf_close(source);
+    return kImporterTrimErrorUnsupportedFormat;
+  }
+  int64_t in = FramesOfUnits(record.inPoint, record.scale, record.sampleSize, info.samplerate);
+  int64_t duration =
+      FramesOfUnits(record.duration, record.scale, record.sampleSize, info.samplerate);
+  if (in < 0 || duration <= 0 || in > info.frames || duration > info.frames - in) {
+    sf_close(source);
+    return kImporterTrimErrorNotPossible;
+  }
+  const int fd = CreateTemporaryBeside(destination, temporary, sizeof temporary);
+  if (fd < 0) {
+    sf_close(source);
+    return kImporterTrimErrorFailed;
+  }
+  SF_INFO out;
+  memset(&out, 0, sizeof out);
+  out.channels = info.channels;
+  out.samplerate = info.samplerate;
+  out.format = info.format;
+  SNDFILE* written = sf_open_fd(fd, SFM_WRITE, &out, SF_TRUE);
+  int32_t answer = written ? CopyFrames(source, written, &info, in, duration, &record)
+                           : kImporterTrimErrorFailed;
+  if (written && sf_close(written) != 0 && answer == kImporterErrorNone)
+    answer = kImporterTrimErrorFailed;
+  if (!written) close(fd);
+  sf_close(source);
+  if (answer == kImporterErrorNone && rename(temporary, destination) != 0)
+    answer = kImporterTrimErrorFailed;
+  if (answer != kImporterErrorNone) unlink(temporary);
+  return answer;
+}
+
 IMP_EXPORT int32_t xImportEntry(int32_t inSelector, ImporterStandardParms* inStdParms,
                                 void* inParam1, void* inParam2) {
   (void)inStdParms;
@@ -338,6 +557,8 @@ IMP_EXPORT int32_t xImportEntry(int32_t inSelector, ImporterStandardParms* inStd
       ImporterInfoRecord* info = (ImporterInfoRecord*)inParam1;
       if (!info) return kImporterErrorUnsupported;
       info->canOpen = 1;
+      info->canCalcSizes = 1;
+      info->canTrim = 1;
       info->priority = 0;
       return kImporterErrorNone;
     }
@@ -363,6 +584,14 @@ IMP_EXPORT int32_t xImportEntry(int32_t inSelector, ImporterStandardParms* inStd
     case kImporterSelectorCloseFile:
       FreeAudio((AudioFile*)inParam2);
       return kImporterErrorNone;
+    case kImporterSelectorCalcSize:
+      return CalcSize((ImporterCalcSizeRecord*)inParam1, (const ImporterFileAccessRecord*)inParam2);
+    case kImporterSelectorCheckTrim:
+      return CheckTrim((ImporterCheckTrimRecord*)inParam1,
+                       (const ImporterFileAccessRecord*)inParam2);
+    case kImporterSelectorTrimFile:
+      return TrimFile((const ImporterFileAccessRecord*)inParam1,
+                      (const ImporterTrimFileRecord*)inParam2);
     case kImporterSelectorDeleteFile:
       /* It creates no files, so it deletes none. */
       return kImporterErrorUnsupported;

@@ -31,6 +31,7 @@
 #include "TestImporterMetaData.h"
 #include "TestImporterScript.h"
 #include "TestImporterVideo.h"
+#include "TestImporterTrim.h"
 
 namespace TestImporter {
 namespace {
@@ -535,17 +536,18 @@ std::int32_t ResolvePath(const Script& inScript, void* inP1, void* inP2, LogLine
 }
 
 // Selectors 42 and 43: p1 the caller's record, p2 the file-access record.
-std::int32_t RecordThenAccess(const Script&, void* inP1, void* inP2, LogLine& ioLine) {
+template <std::int32_t Selector>
+std::int32_t RecordThenAccess(const Script& inScript, void* inP1, void* inP2, LogLine& ioLine) {
   ioLine.AddPointer("record", inP1);
   LogFileAccess(ioLine, inP2);
-  return kImporterErrorNone;
+  return TrimSelector<Selector>(inScript, inP1, inP2, ioLine);
 }
 
 // Selector 44: p1 the file-access record, p2 the caller's record.
-std::int32_t AccessThenRecord(const Script&, void* inP1, void* inP2, LogLine& ioLine) {
+std::int32_t AccessThenRecord(const Script& inScript, void* inP1, void* inP2, LogLine& ioLine) {
   LogFileAccess(ioLine, inP1);
   ioLine.AddPointer("record", inP2);
-  return kImporterErrorNone;
+  return TrimSelector<kImporterSelectorTrimFile>(inScript, inP1, inP2, ioLine);
 }
 
 std::int32_t AsyncEntry(std::int32_t inCode, void* inRecord);
@@ -666,9 +668,13 @@ constexpr DispatchEntry kDispatch[] = {
     {kImporterSelectorCloseFile, CloseFile},
     {kImporterSelectorGetFileInfo, GetFileInfo},
     {kImporterSelectorResolvePath, ResolvePath},
-    {kImporterSelectorCalcSize, RecordThenAccess},
-    {kImporterSelectorCheckTrim, RecordThenAccess},
+    {kImporterSelectorCalcSize, RecordThenAccess<kImporterSelectorCalcSize>},
+    {kImporterSelectorCheckTrim, RecordThenAccess<kImporterSelectorCheckTrim>},
     {kImporterSelectorTrimFile, AccessThenRecord},
+    {kImporterSelectorPathCall, TrimSelector<kImporterSelectorPathCall>},
+    {kImporterSelectorCopyFile, TrimSelector<kImporterSelectorCopyFile>},
+    {kImporterSelectorGetStreamAnalysisInfo, TrimSelector<kImporterSelectorGetStreamAnalysisInfo>},
+    {kImporterSelectorGetAnalysisData, TrimSelector<kImporterSelectorGetAnalysisData>},
     {kImporterSelectorCreateAsyncImporter, CreateAsyncImporter},
     {kImporterSelectorGetTimeInfo, GetTimeInfo},
     {kImporterSelectorDeferredProcessing,

@@ -411,6 +411,8 @@ bool ApplyLine(const std::string& inKey, const std::string& inValue, Script& ioS
     return true;
   }
   if (startsWith("audio.")) return ApplyAudioKey(inKey.substr(6), inValue, ioScript.audio);
+  if (startsWith("trim.") || startsWith("copy.") || startsWith("analysis."))
+    return ApplyTrimKey(inKey, inValue, ioScript.trim);
   return ApplyFileKey(inKey, inValue, ioScript);
 }
 

@@ -64,6 +64,7 @@
 
 #include "TestImporterAudioScript.h"
 #include "TestImporterIndexing.h"
+#include "TestImporterTrim.h"
 
 namespace TestImporter {
 
@@ -139,6 +140,7 @@ struct Script {
   std::map<std::uint32_t, std::string> metaDataBlobs;
   std::optional<std::uint32_t> metaDataReportedBytes;
   std::optional<std::uint32_t> metaDataWrittenBytes;
+  TrimScript trim;
 };
 
 // Applies the lines of inText to ioScript; 0, or the 1-based number of the first bad line

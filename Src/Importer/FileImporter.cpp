@@ -103,6 +103,8 @@ ZNK::Result FileImporter::QueryInterface(const ZNK::Guid& inIID, void** outInter
     found = static_cast<BE::IMediaMetaData*>(this);
   else if (inIID == BE::IMediaFile::kIID || inIID == ZNKUnknown::kIID)
     found = static_cast<BE::IMediaFile*>(this);
+  else if (inIID == IMediaTrim::kIID)
+    found = static_cast<IMediaTrim*>(this);
   else if (inIID == ZNK::IWeakReferenceCapable::kIID)
     found = static_cast<ZNK::IWeakReferenceCapable*>(this);
   else if (inIID == kImplementationID)

@@ -9,8 +9,10 @@
 // the file data holds the file data's own lock (recursive, taken again freely). No plug-in
 // call is made under the file data lock alone.
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "BE/IMediaMetaData.h"
 #include "Importer/FileImporterMetaDataKeys.h"
 #include "Importer/IMediaModule.h"
+#include "Importer/IMediaTrim.h"
 #include "Importer/Importer.h"
 #include "Importer/MediaDate.h"
 #include "Metadata/MetaDataFields.h"
@@ -30,6 +33,7 @@ namespace ML {
 class FileImporter final : public Importer,
                            public BE::IMediaMetaData,
                            public BE::IMediaFile,
+                           public IMediaTrim,
                            public ZNK::BrokeredReferenceCount,
                            public FileImporterMetaDataKeys {
  public:
@@ -264,6 +268,35 @@ class FileImporter final : public Importer,
   // The timecode display format for a frame rate.
   static int32_t FrameRateToTimeFormat(const ZNK::FrameRate& inRate, bool inDropFrame);
 
+  // IMediaTrim (FileImporterTrim.cpp). Numbered still sequences are handled frame file by
+  // frame file.
+  bool CanCalcSizes() override;
+  bool CanTrim() override;
+  bool CanSave() override;
+  bool CanCopy() override;
+  ZNK::Result SaveAs(const MF::BinaryData& inPrivateData, const Pilvart::UTF16String& inFirstPath,
+                     const Pilvart::UTF16String& inSecondPath, bool inFlag,
+                     IMediaTrim::ProgressCallback inCallback, void* inUser) override;
+  ZNK::Result GetSizeOnDisk(const MF::BinaryData& inPrivateData, uint64_t& outBytes) override;
+  ZNK::Result EstimateTrimmedSize(const MF::BinaryData& inPrivateData, ZNK::Time inIn,
+                                  ZNK::Time inDuration, uint64_t& outBytes) override;
+  ZNK::Result CopyFile(const MF::BinaryData& inPrivateData, Pilvart::UTF16String& ioDestination,
+                       IMediaTrim::ProgressCallback inCallback, void* inUser,
+                       MF::BinaryData& outMediaState) override;
+  ZNK::Result TrimFile(const MF::BinaryData& inPrivateData,
+                       const Pilvart::UTF16String& inDestination, ZNK::Time inIn,
+                       ZNK::Time inDuration, bool inFirstFlag, bool inSecondFlag,
+                       IMediaTrim::ProgressCallback inCallback, void* inUser) override;
+  bool CheckTrimRange(const MF::BinaryData& inPrivateData, bool inFirstFlag, bool inSecondFlag,
+                      ZNK::Time& ioIn, ZNK::Time& ioDuration) override;
+  void ReportProgress(float inFraction) override;
+  Pilvart::UTF16String GetTrimmedStillFileName(const Pilvart::UTF16String& inName,
+                                               ZNK::Time inDuration) override;
+  // The progress function plug-ins get; inUser is the importer as IMediaTrim. Non-zero: go on.
+  static int32_t PluginProgressCallback(int32_t inCurrent, int32_t inTotal, void* inUser);
+  // The caller's callback with a fraction; true without one.
+  bool ForwardProgress(float inFraction);
+
   FileImporter();
   ~FileImporter() override;
 
@@ -289,8 +322,35 @@ class FileImporter final : public Importer,
   // The pixel aspect ratio, field order and no-alpha flag the metadata stores.
   static void TakeStoredVideoFields(const SXMPMeta& inMeta, FileData& ioData);
 
+  // Times in a plug-in record: {scale, sample size} and the time's units.
+  struct TimeBase {
+    ZNK::FrameRate mRate;
+    int32_t mMultiplier = 1;
+    int32_t mScale = 0;
+    int32_t mSampleSize = 0;
+    bool mVideo = false;
+    int32_t Units(ZNK::Time inTime) const;
+    ZNK::Time TimeOf(int32_t inUnits) const;
+  };
+  TimeBase GetTimeBase();
+  // Frames inFirst .. inFirst + inCount - 1 of a numbered still sequence to the destination's
+  // frames 0 .. inCount - 1; a failed or stopped copy deletes the frames it wrote.
+  ZNK::Result CopyFrames(const Pilvart::UTF16String& inSource,
+                         const Pilvart::UTF16String& inDestination, int64_t inFirst,
+                         int64_t inCount);
+  ZNK::Result CopyThroughPlugin(const MF::BinaryData& inPrivateData,
+                                const Pilvart::UTF16String& inSource,
+                                Pilvart::UTF16String& ioDestination);
+  class ProgressScope;
+  // The importer's process-side id as the second parameter of selectors 40 and 51.
+  void* ProcessSideParam();
+
   mutable ZNK::SharedObject<FileData> mFileData;
   PlugInMetaDataCalls mPlugInMetaDataCalls;
+  std::mutex mProgressLock;
+  IMediaTrim::ProgressCallback mProgressCallback = nullptr;
+  void* mProgressUser = nullptr;
+  std::atomic<bool> mProgressStopped{false};
 };
 
 using FileImporterRef = ZNK::InterfaceRef<FileImporter>;

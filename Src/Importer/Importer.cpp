@@ -265,6 +265,8 @@ ZNK::Result Importer::QueryInterface(const ZNK::Guid& inIID, void** outInterface
     found = static_cast<IImporterPrivate*>(this);
   else if (inIID == IDeferredProcessing::kIID)
     found = static_cast<IDeferredProcessing*>(this);
+  else if (inIID == BE::IMediaAnalysis::kIID)
+    found = static_cast<BE::IMediaAnalysis*>(this);
   else if (inIID == kIID)
     found = this;
   *outInterface = found;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "BE/IMediaAnalysis.h"
 #include "BE/IMediaInfo.h"
 #include "BE/IMediaMetaData.h"
 #include "BE/ISequence.h"
@@ -34,6 +35,7 @@ namespace ML {
 
 // Reference counting and the weak-reference block come from the concrete classes.
 class Importer : public BE::IMediaInfo,
+                 public BE::IMediaAnalysis,
                  public ZNK::IWeakReferenceCapable,
                  public IImporterPrivate,
                  public IDeferredProcessing,
@@ -147,6 +149,34 @@ class Importer : public BE::IMediaInfo,
   ZNK::Result GetRawFrameFromCache(VF::VideoFrameMemoryRef& outFrame, int32_t inKey);
   void ClearRawFrameCache();
   ImporterRawFrameCache& GetRawFrameCache() { return mRawFrames; }
+
+  // BE::IMediaAnalysis (ImporterAnalysis.cpp). The lines of a stream group: the host's
+  // own, then the plug-in's text (selector 12). Holds an unquiet period on the group's
+  // instance (begun before the importer lock) and the importer lock; the period's failure
+  // is answered, else kMLResult_Success, also when the plug-in gives no text.
+  ZNK::Result GetAnalysisLines(const MF::BinaryData& inPrivateData, int32_t inStreamGroup,
+                               int32_t inUnused, double inProjectAudioRate,
+                               std::vector<Pilvart::UTF16String>& outLines, bool inShowProjectRatio,
+                               const MF::PixelAspectRatio& inProjectRatio,
+                               int32_t inVideoDisplayFormat, int32_t inAudioDisplayFormat,
+                               bool in24p) override;
+  bool HasAnalysisData() override;
+  // The plug-in's entries of the group's video stream (selector 13); a group without
+  // video answers kMLResult_ImporterUnsupported without entries.
+  ZNK::Result GetAnalysisData(const MF::BinaryData& inPrivateData, int32_t inStreamGroup,
+                              std::vector<BE::AnalysisEntry>& outEntries,
+                              int32_t& outValue) override;
+  // Appends the host's lines for a stream group: path, type, size, video and audio
+  // formats, duration, data rate, pixel aspect ratio. Under the importer lock.
+  void BuildAnalysisText(int32_t inStreamGroup, double inProjectAudioRate,
+                         std::vector<Pilvart::UTF16String>& ioLines, bool inShowProjectRatio,
+                         const MF::PixelAspectRatio& inProjectRatio,
+                         const Pilvart::UTF16String& inPath, int32_t inVideoDisplayFormat,
+                         int32_t inAudioDisplayFormat, bool in24p);
+  // A plug-in's analysis text as lines: a line ends at a line feed, the text at a NUL or
+  // after inSize bytes; carriage returns ending a line go, other control bytes become
+  // spaces. Pure; the bytes are outside input.
+  static std::vector<Pilvart::UTF16String> SplitAnalysisText(const char* inText, size_t inSize);
 
   // Translations between plug-in error numbers and result codes (exported as free functions
   // in Importer/ResultCodes.h for host applications).

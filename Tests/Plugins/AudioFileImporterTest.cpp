@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -263,3 +264,154 @@ TEST_F(AudioFileImporterFiles, QuietFilesAreReopenedAndReadOnAndNothingIsDeleted
 }
 
 }  // namespace
+
+namespace {
+
+// The file-access record the host sends with selectors 42, 43 and 44.
+struct Access {
+  explicit Access(const std::filesystem::path& inPath) : mPath(Pilvart::UTF8to16(inPath.string())) {
+    mRecord.filePath = mPath.c_str();
+    mRecord.fileRef = kImporterNoFileRef;
+  }
+  std::u16string mPath;
+  ImporterFileAccessRecord mRecord{};
+};
+
+struct Progress {
+  int32_t mCalls = 0;
+  int32_t mStopAt = -1;  // the call that answers 0
+  static int32_t Report(int32_t, int32_t, void* inUser) {
+    auto* self = static_cast<Progress*>(inUser);
+    return self->mCalls++ == self->mStopAt ? 0 : 1;
+  }
+};
+
+}  // namespace
+
+TEST_F(AudioFileImporterFiles, TrimHoldsExactlyTheRangeAndStaysWithinItsSize) {
+  struct Case {
+    const char* mName;
+    int mFormat;
+    int mChannels;
+  };
+  const Case cases[] = {
+      {"s16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2},
+      {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1},
+      {"s24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2},
+      {"s16.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 6},
+  };
+  constexpr int kRate = 48000;
+  constexpr int64_t kFrames = 100000, kIn = 12345, kDuration = 40000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mName);
+    const auto source = mFolder / c.mName;
+    const auto trimmed = mFolder / (std::string("trimmed ") + c.mName);
+    ASSERT_TRUE(OstravinTest::WriteRampFile(source, c.mFormat, c.mChannels, kRate, kFrames));
+    Access access(source);
+
+    ImporterCalcSizeRecord whole{};
+    whole.size = -1;
+    whole.scale = kRate;
+    whole.sampleSize = 1;
+    ASSERT_EQ(kImporterErrorNone,
+              mEntry(kImporterSelectorCalcSize, nullptr, &whole, &access.mRecord));
+    EXPECT_EQ(int64_t(std::filesystem::file_size(source)), int64_t(whole.size));
+
+    ImporterCalcSizeRecord part = whole;
+    part.size = -1;
+    part.inPoint = int32_t(kIn);
+    part.duration = int32_t(kDuration);
+    ASSERT_EQ(kImporterErrorNone,
+              mEntry(kImporterSelectorCalcSize, nullptr, &part, &access.mRecord));
+
+    const std::u16string destination = Pilvart::UTF8to16(trimmed.string());
+    ImporterTrimFileRecord trim{};
+    trim.inPoint = int32_t(kIn);
+    trim.duration = int32_t(kDuration);
+    trim.destinationPath = destination.c_str();
+    trim.scale = kRate;
+    trim.sampleSize = 1;
+    Progress progress;
+    trim.progress = &Progress::Report;
+    trim.progressUser = &progress;
+    ASSERT_EQ(kImporterErrorNone,
+              mEntry(kImporterSelectorTrimFile, nullptr, &access.mRecord, &trim));
+    EXPECT_GT(progress.mCalls, 0);
+
+    const auto all = OstravinTest::ReadPlanar(source);
+    const auto range = OstravinTest::ReadPlanar(trimmed);
+    ASSERT_EQ(all.size(), range.size());
+    for (size_t ch = 0; ch < all.size(); ++ch) {
+      ASSERT_EQ(size_t(kDuration), range[ch].size());
+      EXPECT_TRUE(std::equal(range[ch].begin(), range[ch].end(), all[ch].begin() + kIn))
+          << "channel " << ch;
+    }
+    EXPECT_LE(int64_t(std::filesystem::file_size(trimmed)), int64_t(part.size));
+    if ((c.mFormat & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC) {
+      EXPECT_EQ(int64_t(std::filesystem::file_size(trimmed)), int64_t(part.size));
+    }
+  }
+}
+
+TEST_F(AudioFileImporterFiles, TrimCheckClampsToTheFile) {
+  const auto source = mFolder / "clamp.wav";
+  ASSERT_TRUE(OstravinTest::WriteRampFile(source, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, 1000));
+  Access access(source);
+  struct Case {
+    int32_t mIn, mDuration;
+    int32_t mAnswer, mNewIn, mNewDuration;
+  };
+  const Case cases[] = {
+      {100, 200, kImporterErrorNone, 100, 200},             // inside: unchanged
+      {900, 500, kImporterErrorNone, 900, 100},             // past the end: cut at the end
+      {-50, 100, kImporterErrorNone, 0, 100},               // before the start
+      {1000, 10, kImporterTrimErrorCannotCheck, 1000, 10},  // nothing left
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mIn);
+    ImporterCheckTrimRecord check{};
+    check.inPoint = check.newInPoint = c.mIn;
+    check.duration = check.newDuration = c.mDuration;
+    check.scale = 8000;
+    check.sampleSize = 1;
+    EXPECT_EQ(c.mAnswer, mEntry(kImporterSelectorCheckTrim, nullptr, &check, &access.mRecord));
+    EXPECT_EQ(c.mNewIn, int32_t(check.newInPoint));
+    EXPECT_EQ(c.mNewDuration, int32_t(check.newDuration));
+  }
+}
+
+TEST_F(AudioFileImporterFiles, StoppedOrImpossibleTrimsLeaveNoFile) {
+  const auto source = mFolder / "long.wav";
+  ASSERT_TRUE(
+      OstravinTest::WriteRampFile(source, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 200000));
+  Access access(source);
+  const auto target = mFolder / "out.wav";
+  const std::u16string destination = Pilvart::UTF8to16(target.string());
+  struct Case {
+    const char* mName;
+    int32_t mIn, mDuration, mStopAt, mAnswer;
+  };
+  const Case cases[] = {
+      {"stopped by its progress", 0, 150000, 1, kImporterErrorCancelled},
+      {"past the end", 150000, 100000, -1, kImporterTrimErrorNotPossible},
+      {"empty", 10, 0, -1, kImporterTrimErrorNotPossible},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mName);
+    ImporterTrimFileRecord trim{};
+    trim.inPoint = c.mIn;
+    trim.duration = c.mDuration;
+    trim.destinationPath = destination.c_str();
+    trim.scale = 44100;
+    trim.sampleSize = 1;
+    Progress progress;
+    progress.mStopAt = c.mStopAt;
+    trim.progress = &Progress::Report;
+    trim.progressUser = &progress;
+    EXPECT_EQ(c.mAnswer, mEntry(kImporterSelectorTrimFile, nullptr, &access.mRecord, &trim));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(mFolder))
+      left.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"long.wav"}, left);
+  }
+}

@@ -19,10 +19,11 @@ namespace {
 
 using nlohmann::json;
 
-// The creation settings of a project: PAL frames, 48 kHz audio.
-const ZNK::FrameRate kVideoRate = ZNK::kFrameRate_VideoPAL;
-const ZNK::FrameRate kAudioRate = ZNK::kFrameRate_Audio48000;
-const ZNK::ParamRect<ZNK::CRect> kFrameBounds(0, 0, 1920, 1080);
+const ZNK::FrameRate& kVideoRate = kProjectVideoRate;
+const ZNK::FrameRate& kAudioRate = kProjectAudioRate;
+const ZNK::ParamRect<ZNK::CRect>& kFrameBounds = kProjectFrameBounds;
+
+}  // namespace
 
 std::string ResultText(int32_t inResult) {
   char code[16];
@@ -65,11 +66,22 @@ std::string ResultText(int32_t inResult) {
     case 0xa00f0009u:
       meaning = "file busy";
       break;
+    case 0xa00701f5u:
+      meaning = "the importer cannot trim this format";
+      break;
+    case 0xa00701f6u:
+      meaning = "the range cannot be trimmed";
+      break;
+    case 0xa00701fbu:
+      meaning = "the trim failed";
+      break;
     default:
       break;
   }
   return meaning ? std::string(code) + " " + meaning : std::string(code);
 }
+
+namespace {
 
 const char* ChannelTypeText(int32_t inType) {
   switch (inType) {

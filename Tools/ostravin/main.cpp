@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Analyze.h"
 #include "Command.h"
+#include "Copy.h"
 #include "Filters.h"
 #include "Frame.h"
 #include "Import.h"
@@ -14,6 +16,7 @@
 #include "Metadata.h"
 #include "Plugins.h"
 #include "Route.h"
+#include "Trim.h"
 
 namespace {
 
@@ -22,9 +25,10 @@ using OstravinTool::Command;
 // The commands, in the order the help lists them. A command lives in a file of its own
 // (Route.cpp) that defines its Command (kRouteCommand); adding one is adding its line here.
 const Command* const kCommands[] = {
-    &OstravinTool::kInfoCommand,   &OstravinTool::kPluginsCommand, &OstravinTool::kRouteCommand,
-    &OstravinTool::kImportCommand, &OstravinTool::kFiltersCommand, &OstravinTool::kMetadataCommand,
-    &OstravinTool::kFrameCommand,
+    &OstravinTool::kInfoCommand,    &OstravinTool::kPluginsCommand, &OstravinTool::kRouteCommand,
+    &OstravinTool::kImportCommand,  &OstravinTool::kFiltersCommand, &OstravinTool::kMetadataCommand,
+    &OstravinTool::kFrameCommand,   &OstravinTool::kCopyCommand,    &OstravinTool::kTrimCommand,
+    &OstravinTool::kAnalyzeCommand,
 };
 
 const char kEnvironment[] =
