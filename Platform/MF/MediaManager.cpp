@@ -1,5 +1,6 @@
 #include "MF/MediaManager.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -46,7 +47,7 @@ class MediaManager final : public ZNK::Object<IMediaManager> {
       if (c == mContainers.end() || c->second.mClosing) return;
       Entry& e = mEntries[key];
       mBooked -= e.mBytes;
-      e = Entry{inBytes, inPriority, ++mClock};
+      e = Entry{inBytes, inPriority, ++mClock, mSerial.fetch_add(1)};
       mBooked += inBytes;
     }
     KeepBudget(key);
@@ -60,7 +61,10 @@ class MediaManager final : public ZNK::Object<IMediaManager> {
 
   void RemoveEntry(uint32_t inIndex, IMediaMap* inContainer) override {
     std::lock_guard lock(mLock);
-    auto it = mEntries.find({inContainer->GetId(), inIndex});
+    const Key key{inContainer->GetId(), inIndex};
+    // A purge of it under way must not book it back once the container said it is gone.
+    if (auto p = mUnderPurge.find(key); p != mUnderPurge.end()) p->second.mRemoved = true;
+    auto it = mEntries.find(key);
     if (it == mEntries.end()) return;
     mBooked -= it->second.mBytes;
     mEntries.erase(it);
@@ -92,6 +96,7 @@ class MediaManager final : public ZNK::Object<IMediaManager> {
     uint64_t mBytes = 0;
     int32_t mPriority = 0;
     uint64_t mLastUse = 0;
+    uint64_t mSerial = 0;  // when it was booked
   };
   struct Container {
     IMediaMap* mMap = nullptr;
@@ -102,6 +107,11 @@ class MediaManager final : public ZNK::Object<IMediaManager> {
     Key mKey;
     Entry mEntry;
     IMediaMap* mMap;
+  };
+  // Entries taken off the books for a purge outside the lock.
+  struct UnderPurge {
+    uint32_t mCount = 0;
+    bool mRemoved = false;  // the container removed it meanwhile
   };
 
   // Purges until the total fits or only entries in use (and inKeep) are left.
@@ -133,6 +143,7 @@ class MediaManager final : public ZNK::Object<IMediaManager> {
       if (pick == mEntries.end()) break;
       Container& c = mContainers[pick->first.first];
       ++c.mPurging;
+      ++mUnderPurge[pick->first].mCount;
       victims.push_back({pick->first, pick->second, c.mMap});
       mBooked -= pick->second.mBytes;
       mEntries.erase(pick);
@@ -143,13 +154,27 @@ class MediaManager final : public ZNK::Object<IMediaManager> {
   void PurgeVictims(const std::vector<Victim>& inVictims, std::set<Key>& ioInUse) {
     for (const Victim& v : inVictims) {
       const bool purged = v.mMap->Purge(v.mKey.second);
+      const uint64_t purgedBy = mSerial.load();
       std::lock_guard lock(mLock);
       Container& c = mContainers[v.mKey.first];
-      // An entry in use stays; it goes back on the books as it was.
+      auto pending = mUnderPurge.find(v.mKey);
+      const bool removed = pending->second.mRemoved;
+      if (--pending->second.mCount == 0) mUnderPurge.erase(pending);
+      // An entry in use stays; it goes back on the books as it was, unless its container
+      // dropped it while the purge was under way.
       if (!purged) ioInUse.insert(v.mKey);
-      if (!purged && !c.mClosing && !mEntries.contains(v.mKey)) {
+      if (!purged && !removed && !c.mClosing && !mEntries.contains(v.mKey)) {
         mEntries[v.mKey] = v.mEntry;
         mBooked += v.mEntry.mBytes;
+      }
+      // A container that reuses its indexes may have refilled this one and booked it anew
+      // before the purge emptied it: that booking went with the purge.
+      if (purged) {
+        auto rebooked = mEntries.find(v.mKey);
+        if (rebooked != mEntries.end() && rebooked->second.mSerial < purgedBy) {
+          mBooked -= rebooked->second.mBytes;
+          mEntries.erase(rebooked);
+        }
       }
       if (--c.mPurging == 0) mPurgeDone.notify_all();
     }
@@ -159,8 +184,10 @@ class MediaManager final : public ZNK::Object<IMediaManager> {
   std::condition_variable mPurgeDone;
   std::map<uint32_t, Container> mContainers;
   std::map<Key, Entry> mEntries;
+  std::map<Key, UnderPurge> mUnderPurge;
   uint32_t mLastId = 0;
   uint64_t mClock = 0;
+  std::atomic<uint64_t> mSerial{0};
   uint64_t mBooked = 0;
   uint64_t mBudget = kDefaultMediaByteBudget;
 };

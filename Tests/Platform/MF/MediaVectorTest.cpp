@@ -7,6 +7,7 @@
 
 #include "MF/MediaManager.h"
 #include "MF/MediaVector.h"
+#include "ZNK/Object.h"
 
 namespace {
 
@@ -111,6 +112,42 @@ TEST(MediaVector, AGoneContainerLeavesNothingBooked) {
   }
   EXPECT_TRUE(held.expired());
   EXPECT_EQ(manager->GetEntryCount(), 0u);
+}
+
+// A container whose entry is busy when the manager purges it, and which drops the entry
+// itself meanwhile (as a PurgeAll on another thread does): the manager must not book it back.
+class DroppingWhilePurged final : public ZNK::Object<MF::IMediaMap> {
+ public:
+  explicit DroppingWhilePurged(MF::IMediaManager& inManager)
+      : mManager(inManager), mId(inManager.RegisterContainer(this)) {}
+  ~DroppingWhilePurged() override { mManager.UnregisterContainer(mId); }
+  bool Purge(uint32_t inIndex) override {
+    mManager.RemoveEntry(inIndex, this);
+    return false;  // it was in use when asked
+  }
+  uint32_t GetId() override { return mId; }
+
+ private:
+  MF::IMediaManager& mManager;
+  uint32_t mId;
+};
+
+TEST(MediaManager, AnEntryDroppedWhileItsPurgeIsUnderWayIsNotBookedBack) {
+  auto manager = MF::GetMediaManager();
+  const uint64_t budget = manager->GetByteBudget();
+  manager->SetByteBudget(1000);
+  {
+    auto map = ZNK::MakeObject<DroppingWhilePurged>(*manager);
+    map->AddRef();  // the test's own reference
+    manager->AddEntry(1, 800, 3, 0, map.Get());
+    manager->AddEntry(2, 800, 3, 0, map.Get());  // evicts entry 1, which its container drops
+    EXPECT_EQ(manager->GetEntryCount(), 1u);
+    EXPECT_EQ(manager->GetBookedBytes(), 800u);
+    manager->RemoveEntry(2, map.Get());
+    map->Release();
+  }
+  EXPECT_EQ(manager->GetEntryCount(), 0u);
+  manager->SetByteBudget(budget);
 }
 
 TEST(MediaVector, ConcurrentReadersWritersAndPurgersNeverShareABrokenBlock) {
