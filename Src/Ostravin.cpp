@@ -12,6 +12,7 @@
 #include "Importer/ImporterFactorySingleton.h"
 #include "Importer/ImporterPool.h"
 #include "MLFoundation/MLFoundation.h"
+#include "MLFoundation/MediaCacheDatabase.h"
 #include "Metadata/FileIdentities.h"
 #include "Metadata/MetadataManager.h"
 #include "Metadata/XMPStartup.h"
@@ -97,6 +98,8 @@ void StartHost(HostState& ioHost) {
     ZNK::ClassFactory::RegisterZNKClass(kAudioSourceQueueClassID, "kAudioSourceQueueClassID",
                                         "AudioSourceQueue", CreateAudioSourceQueueInstance,
                                         ZNKGetClassCategories);
+
+    MediaCacheDatabase::RegisterClass();
 
     ioHost.mImporterPool = GetImporterPool();
     undo.emplace_back([&ioHost] { ioHost.mImporterPool.Reset(); });
