@@ -45,7 +45,8 @@ struct AudioPeaks {
   std::vector<std::vector<AudioPeak>> mChannels;
 };
 
-class AudioImporterStream final : public ZNK::Object<MF::ISource, AR::IAudioSource> {
+class AudioImporterStream final
+    : public ZNK::Object<MF::ISource, AR::IAudioSource, AR::ISequentialAudioSource> {
  public:
   static constexpr ZNK::Guid kClassID = ZNK::Guid::Literal("756CD970-5C55-4A2C-B7EF-1B03F458A8D0");
   // Queries for the class ID reach the stream from either of its interfaces.
@@ -88,12 +89,13 @@ class AudioImporterStream final : public ZNK::Object<MF::ISource, AR::IAudioSour
                    const ZNK::Time& inStart, bool inNoCache) override;
   // ReadNext below over the buffer's channels.
   ZNK::Result ReadNext(const MF::BinaryData& inPrivateData, AR::AudioBuffer& ioBuffer,
-                       bool inRestart);
+                       bool inRestart) override;
 
   int32_t GetChannelCount() const { return mChannelCount; }
   uint32_t GetAudioFlags() const { return mAudioFlags; }
-  bool IsSequential() const { return (mAudioFlags & kAudioFlagSequentialOnly) != 0; }
-  bool CanReadThrough() const {
+  // AR::ISequentialAudioSource
+  bool IsSequential() override { return (mAudioFlags & kAudioFlagSequentialOnly) != 0; }
+  bool CanReadThrough() override {
     return (mAudioFlags & kAudioFlagHasSequentialReads) &&
            !(mAudioFlags & kAudioFlagSequentialOnly);
   }
