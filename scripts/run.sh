@@ -20,6 +20,8 @@ if [ $# -eq 0 ]; then
   echo
   build/bin/ostravin route "$sample"
   echo
-  exec build/bin/ostravin import "$sample"
+  build/bin/ostravin import "$sample"
+  echo
+  exec build/bin/ostravin conform "$sample"
 fi
 exec build/bin/ostravin "$@"

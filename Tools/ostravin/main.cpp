@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Conform.h"
 #include "Import.h"
 #include "Importer/IImporterModulePrivate.h"
 #include "Importer/IMediaModule.h"
@@ -26,6 +27,7 @@ const char kUsage[] =
     "  route FILE...       the importers that claim each file, in the order an import\n"
     "                      tries them; exit status 1 when one file has none\n"
     "  import FILE... [--json]  open each file: its importer, IDs and stream formats\n"
+    "  conform FILE... [--rate HZ] [--cache DIR]  conform each file's audio (.cfa, .pek)\n"
     "  --version           print the version\n"
     "  --help              print this text\n";
 
@@ -146,6 +148,7 @@ int main(int argc, char** argv) {
   if (command == "plugins") return RunStarted([&] { return Plugins(arguments); });
   if (command == "route") return RunStarted([&] { return OstravinTool::Route(arguments); });
   if (command == "import") return RunStarted([&] { return OstravinTool::Import(arguments); });
+  if (command == "conform") return RunStarted([&] { return OstravinTool::Conform(arguments); });
   std::fprintf(stderr, "ostravin: unknown command '%s'\n%s", command.c_str(), kUsage);
   return 2;
 }
