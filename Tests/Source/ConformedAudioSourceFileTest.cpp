@@ -7,12 +7,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "BE/CacheSettings.h"
 #include "FakeStream.h"
 #include "Importer/ResultCodes.h"
 #include "MLFoundation/MediaCacheDatabase.h"
+#include "Source/AudioSourceQueue.h"
 #include "Source/ConformedAudioSourceFile.h"
 #include "Source/PeakFileLookup.h"
 #include "Support/TestEnvironment.h"
@@ -191,6 +193,14 @@ TEST_F(ConformedTest, AFailureLeavesNoFilesAndReleasesTheStep) {
       {"the .cfa cannot be opened", 48000,
        [](const ConformedRef& s, FakeStream&) { fs::remove(Pilvart::UTF16to8(s->GetFilePath())); },
        ML::kMLResult_AudioFileWriteFailed},
+      {"a write fails", 44100,
+       [](const ConformedRef& s, FakeStream&) {
+         // Every write to a full device fails.
+         const fs::path cfa = Pilvart::UTF16to8(s->GetFilePath());
+         fs::remove(cfa);
+         fs::create_symlink("/dev/full", cfa);
+       },
+       ML::kMLResult_AudioFileWriteFailed},
       {"a source read fails", 48000,
        [](const ConformedRef&, FakeStream& f) {
          f.mOnRead = [](int64_t at) { return at >= kBlock ? -5 : 0; };
@@ -221,7 +231,7 @@ TEST_F(ConformedTest, AFailureLeavesNoFilesAndReleasesTheStep) {
     EXPECT_EQ(c.mError, s->ProcessSynchronously(nullptr, {}));
     EXPECT_EQ(c.mError, s->GetError());
     EXPECT_FALSE(s->IsConforming());
-    EXPECT_FALSE(fs::exists(cfa));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(cfa)));
     EXPECT_FALSE(fs::exists(pek));
     // The step counter was released: a later step runs instead of backing off.
     EXPECT_EQ(0, s->Step(false, {}));
@@ -307,6 +317,33 @@ TEST_F(ConformedTest, ReadsFromSeveralThreadsWhileConforming) {
         ASSERT_EQ(RampSample(1, 5 * kBlock + 7 + f), first.GetChannel(1)[f]);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConformedTest, TheQueueGoesOnAfterASourceFails) {
+  auto queue = ML::GetAudioSourceQueue();
+  auto broken = ZNK::MakeObject<FakeStream>(48000.0, 1, 300000);
+  broken->mOnRead = [](int64_t at) { return at >= kBlock ? -5 : 0; };
+  std::promise<void> reached;
+  auto good = ZNK::MakeObject<FakeStream>(48000.0, 1, 100);
+  good->mOnRead = [&reached, once = std::make_shared<std::once_flag>()](int64_t) {
+    std::call_once(*once, [&] { reached.set_value(); });
+    return 0;
+  };
+  ConformedRef first = Make(broken, 48000, 7);
+  ConformedRef second = Make(good, 48000, 8);
+  const fs::path cfa = Pilvart::UTF16to8(first->GetFilePath());
+  first->StartProcessing();
+  second->StartProcessing();
+  reached.get_future().wait();
+  queue->Shutdown(true);
+  EXPECT_EQ(ML::kMLResult_AudioSourceReadFailed, first->GetError());
+  EXPECT_FALSE(fs::exists(cfa));
+  EXPECT_TRUE(second->IsFinished(false));
+  EXPECT_FALSE(ZNK::Failed(second->GetError()));
 }
 
 }  // namespace
