@@ -132,4 +132,27 @@ TEST_F(ConformTool, AKilledRunNeverLeavesAWrongPair) {
   }
 }
 
+TEST_F(ConformTool, CtrlCCancelsAndLeavesNoPartialPair) {
+  const fs::path media = OstravinTest::MakeTempDir("long") / "long.wav";
+  ASSERT_TRUE(
+      OstravinTest::WriteRampFile(media, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 300 * 44100));
+  const fs::path cache = OstravinTest::MakeTempDir("interrupted");
+  const pid_t pid = Spawn({std::string(OSTRAVIN_BINARY_DIR) + "/bin/ostravin", "conform",
+                           media.string(), "--cache", cache.string()});
+  ASSERT_GT(pid, 0);
+  // Interrupted once its files exist, while it writes them.
+  const fs::path cfa = cache / "long 48000.cfa";
+  while (!fs::exists(cfa)) std::this_thread::yield();
+  ::kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 0) GTEST_SKIP() << "finished before the interrupt";
+  EXPECT_EQ(130, WEXITSTATUS(status));
+  for (const auto& entry : fs::directory_iterator(cache)) {
+    const std::string extension = entry.path().extension().string();
+    EXPECT_TRUE(extension != ".cfa" && extension != ".pek") << entry.path();
+  }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "AR/IAudioSource.h"
 #include "BE/CacheSettings.h"
+#include "BE/IFileOwner.h"
 #include "BE/IMediaInfo.h"
 #include "Importer/ImporterFactory.h"
 #include "ImporterPlugins.h"
@@ -74,8 +75,10 @@ Outcome ConformStream(const ZNK::InterfaceRef<AR::IAudioSourceFile>& inFile,
   inFile->StartProcessing();
   while (!inFile->IsFinished(false)) {
     if (sInterrupted.load()) {
-      // The queue cancels the run; the partial pair goes with the source.
+      // The queue cancels the run; the files are let go as a project drops unfinished
+      // media, so not even an empty pair stays behind.
       inFile->StopProcessing();
+      if (ZNK::InterfaceRef<BE::IFileOwner> owner{inFile}; owner) owner->DeleteFiles();
       return Outcome::kInterrupted;
     }
     const double total = double(inDuration.GetTicks());
