@@ -14,6 +14,7 @@
 #include "Importer/ImporterFactorySingleton.h"
 #include "Importer/ImporterPool.h"
 #include "MLFoundation/MLFoundation.h"
+#include "MLFoundation/MediaCacheDatabase.h"
 #include "Metadata/FileIdentities.h"
 #include "Metadata/MetadataManager.h"
 #include "Metadata/XMPStartup.h"
@@ -22,6 +23,9 @@
 #include "Pilvart/Contract.h"
 #include "PluginSupport/PluginDiscovery.h"
 #include "PluginSupport/PluginSuites.h"
+#include "Source/AudioSourcePool.h"
+#include "Source/AudioSourceQueue.h"
+#include "Source/PeakFileLookup.h"
 #include "ZNK/ClassFactory.h"
 #include "ZNK/CriticalSection.h"
 #include "ZNK/StationRegistry.h"
@@ -46,10 +50,11 @@ class PauseConformation : public Pilvart::console::Command {
   void Execute(const Pilvart::UTF16String& inArguments, Pilvart::UTF16OStream& inOutput) override {
     ZNK::InterfaceRef<ZNKUnknown> queue = ZNK::CreateClassInstanceRef(kAudioSourceQueueClassID);
     const bool pause = inArguments == u"true";
+    ZNK::InterfaceRef<IAudioSourceQueue> audioQueue(queue);
     inOutput << (pause ? u"Pausing audio conformation" : u"Resuming audio conformation")
              << Pilvart::EndLine;
-    // Until the audio source queue is registered there is nothing to pause.
-    if (!queue) throw ZNK::NullInterfaceException();
+    if (!audioQueue) throw ZNK::NullInterfaceException();
+    audioQueue->Pause(pause);
   }
 };
 
@@ -57,6 +62,8 @@ struct HostState {
   ZNK::CriticalSection mLock;
   int32_t mStartCount = 0;
   ZNK::InterfaceRef<ImporterPool> mImporterPool;
+  ZNK::InterfaceRef<AudioSourcePool> mAudioSourcePool;
+  ZNK::InterfaceRef<IAudioSourceQueue> mAudioSourceQueue;
 };
 
 HostState& Host() {
@@ -92,8 +99,25 @@ void StartHost(HostState& ioHost) {
                                         "ImporterFactory", CreateImporterFactoryInstance,
                                         ZNKGetClassCategories);
 
+    ZNK::ClassFactory::RegisterZNKClass(kAudioSourceQueueClassID, "kAudioSourceQueueClassID",
+                                        "AudioSourceQueue", CreateAudioSourceQueueInstance,
+                                        ZNKGetClassCategories);
+
+    MediaCacheDatabase::RegisterClass();
+
     ioHost.mImporterPool = GetImporterPool();
     undo.emplace_back([&ioHost] { ioHost.mImporterPool.Reset(); });
+
+    ioHost.mAudioSourcePool = GetAudioSourcePool();
+    undo.emplace_back([&ioHost] { ioHost.mAudioSourcePool.Reset(); });
+
+    ioHost.mAudioSourceQueue =
+        ZNK::InterfaceRef<IAudioSourceQueue>(ZNK::CreateClassInstanceRef(kAudioSourceQueueClassID));
+    if (!ioHost.mAudioSourceQueue) throw ZNK::NullInterfaceException();
+    undo.emplace_back([&ioHost] {
+      ZNK::InterfaceRef<IAudioSourceQueue> queue = std::move(ioHost.mAudioSourceQueue);
+      queue->Shutdown(true);
+    });
 
     {
       // Suites stay registered for good; registering again replaces the same tables.
@@ -154,10 +178,17 @@ void StartHost(HostState& ioHost) {
 }
 
 void StopHost(HostState& ioHost) {
+  ClearPeakFileLookupCache();
   MetadataManager::Shutdown();
   ImporterDeferredProcessing::Shutdown();
+  ZNK::InterfaceRef<AudioSourcePool> audioPool = std::move(ioHost.mAudioSourcePool);
+  audioPool.Reset();
   ZNK::InterfaceRef<ImporterPool> pool = std::move(ioHost.mImporterPool);
   pool.Reset();
+  // Cancels what waits and waits for what runs before the last reference goes.
+  ZNK::InterfaceRef<IAudioSourceQueue> queue = std::move(ioHost.mAudioSourceQueue);
+  if (queue) queue->Shutdown(true);
+  queue.Reset();
   TerminateXMPToolkit();
   for (const char16_t* station : kStations) ZNK::StationRegistry::DisposeStation(station);
 }

@@ -28,6 +28,8 @@ if [ $# -eq 0 ]; then
   echo
   build/bin/ostravin import "$clip"
   echo
-  exec build/bin/ostravin frame "$clip" --at 1 --out build/sample/frame.png
+  build/bin/ostravin frame "$clip" --at 1 --out build/sample/frame.png
+  echo
+  exec build/bin/ostravin conform "$sample"
 fi
 exec build/bin/ostravin "$@"

@@ -10,7 +10,7 @@ packages=(cmake ninja-build g++ gcc g++-multilib pkg-config
   libsqlite3-dev libexempi-dev libsoxr-dev libsndfile1-dev libswscale-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libpng-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  clang libclang-rt-14-dev libimage-exiftool-perl)
+  clang libclang-rt-14-dev libimage-exiftool-perl sox)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -34,6 +34,19 @@ struct IAudioSource : ZNKUnknown {
                            const ZNK::Time& inStart, bool inNoCache) = 0;
 };
 
+// Sources that read best, or only, from the start onwards.
+struct ISequentialAudioSource : ZNKUnknown {
+  static constexpr ZNK::Guid kIID = ZNK::Guid::Literal("08C6F8A6-3A7D-4332-8FBD-F7DF9E923D71");
+
+  // Only reads in order from the start give the right audio.
+  virtual bool IsSequential() = 0;
+  // Random reads are cheap enough to serve audio that is not conformed yet.
+  virtual bool CanReadThrough() = 0;
+  // The frames after the last read; inRestart reads from the start.
+  virtual ZNK::Result ReadNext(const MF::BinaryData& inPrivateData, AudioBuffer& ioBuffer,
+                               bool inRestart) = 0;
+};
+
 struct IAsyncAudioSource : ZNKUnknown {
   static constexpr ZNK::Guid kIID = ZNK::Guid::Literal("54EC6E7B-BF92-45D5-B149-CB0C84BEBBB3");
 

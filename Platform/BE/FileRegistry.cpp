@@ -19,6 +19,7 @@ struct State {
   std::mutex mLock;
   std::multimap<Pilvart::UTF16String, Owner> mOwners;
   std::vector<FileRegistry::Notification> mNotifications;
+  std::vector<Pilvart::UTF16String> mEndedConformations;
 };
 
 State& Get() {
@@ -60,6 +61,18 @@ void FileRegistry::UnregisterFileOwner(const Pilvart::UTF16String& inPath, IFile
       s.mOwners.erase(it);
       return;
     }
+}
+
+void FileRegistry::ConformationEnded(const Pilvart::UTF16String& inMediaPath) {
+  State& s = Get();
+  std::lock_guard lock(s.mLock);
+  s.mEndedConformations.push_back(inMediaPath);
+}
+
+std::vector<Pilvart::UTF16String> FileRegistry::GetEndedConformations() {
+  State& s = Get();
+  std::lock_guard lock(s.mLock);
+  return s.mEndedConformations;
 }
 
 void FileRegistry::NotifyFile(int32_t inValue, const Pilvart::UTF16String& inPath,
@@ -108,6 +121,7 @@ void FileRegistry::Clear() {
   std::lock_guard lock(s.mLock);
   owners.swap(s.mOwners);
   s.mNotifications.clear();
+  s.mEndedConformations.clear();
 }
 
 FileRegistry& GetFileRegistry() {

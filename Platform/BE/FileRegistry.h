@@ -26,6 +26,9 @@ class FileRegistry {
   void RegisterFileOwner(int32_t inValue, const Pilvart::UTF16String& inPath, IFileOwner* inOwner);
   void UnregisterFileOwner(const Pilvart::UTF16String& inPath, IFileOwner* inOwner);
   void NotifyFile(int32_t inValue, const Pilvart::UTF16String& inPath, int32_t inSecondValue);
+  // A conformation of the media at inPath ended while its files were asked to be let go.
+  void ConformationEnded(const Pilvart::UTF16String& inMediaPath);
+  std::vector<Pilvart::UTF16String> GetEndedConformations();
 
   // Asks the live owners of the path to let it go; answers how many were asked.
   size_t ReleaseFile(const Pilvart::UTF16String& inPath);

@@ -279,6 +279,34 @@ AudioPeaks AudioImporterStream::GetPeaks(const MF::BinaryData& inPrivateData,
   return peaks;
 }
 
+namespace {
+
+// The buffer's channels as a view; the pointers live as long as the holder.
+struct BufferChannels {
+  explicit BufferChannels(AR::AudioBuffer& inBuffer) : mPointers(inBuffer.GetChannelCount()) {
+    for (uint32_t c = 0; c < inBuffer.GetChannelCount(); ++c) mPointers[c] = inBuffer.GetChannel(c);
+    mView = {mPointers.data(), int32_t(mPointers.size()), int32_t(inBuffer.GetFrameCount())};
+  }
+  std::vector<float*> mPointers;
+  AudioBufferView mView;
+};
+
+}  // namespace
+
+ZNK::Result AudioImporterStream::Read(const MF::BinaryData& inPrivateData,
+                                      AR::AudioBuffer& ioBuffer, const ZNK::Time& inStart, bool) {
+  PLV_INPUT_CONTRACT(ioBuffer.GetFrameCount() <= uint32_t(std::numeric_limits<int32_t>::max()));
+  const BufferChannels channels(ioBuffer);
+  return Read(inPrivateData, channels.mView, inStart);
+}
+
+ZNK::Result AudioImporterStream::ReadNext(const MF::BinaryData& inPrivateData,
+                                          AR::AudioBuffer& ioBuffer, bool inRestart) {
+  PLV_INPUT_CONTRACT(ioBuffer.GetFrameCount() <= uint32_t(std::numeric_limits<int32_t>::max()));
+  const BufferChannels channels(ioBuffer);
+  return ReadNext(inPrivateData, channels.mView, inRestart);
+}
+
 void AudioImporterStream::GetSelfReference(ZNK::InterfaceRef<ZNKUnknown>& outSelf) {
   outSelf = ZNK::InterfaceRef<ZNKUnknown>(GetUnknown());
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "AR/IAudioSource.h"
 #include "Importer/IImporterInstance.h"
 #include "Importer/SDKFileInfoRecord.h"
 #include "MF/ISource.h"
@@ -22,7 +23,8 @@ namespace ML {
 class UnquietPeriodGuard;
 
 // Planar 32-bit float samples: mChannelCount arrays of mFrameCount samples each. The stream
-// writes only these arrays, whatever channel count the plug-in reports.
+// writes only these arrays, whatever channel count the plug-in reports. The reads of an
+// AR::AudioBuffer go through a view of its channels.
 struct AudioBufferView {
   float* const* mChannels = nullptr;
   int32_t mChannelCount = 0;
@@ -43,9 +45,12 @@ struct AudioPeaks {
   std::vector<std::vector<AudioPeak>> mChannels;
 };
 
-class AudioImporterStream final : public ZNK::Object<MF::ISource> {
+class AudioImporterStream final
+    : public ZNK::Object<MF::ISource, AR::IAudioSource, AR::ISequentialAudioSource> {
  public:
   static constexpr ZNK::Guid kClassID = ZNK::Guid::Literal("756CD970-5C55-4A2C-B7EF-1B03F458A8D0");
+  // Queries for the class ID reach the stream from either of its interfaces.
+  static constexpr ZNK::Guid kIID = kClassID;
 
   // Audio flags of the plug-in.
   static constexpr uint32_t kAudioFlagSequentialOnly = 0x1;
@@ -73,15 +78,24 @@ class AudioImporterStream final : public ZNK::Object<MF::ISource> {
   int32_t GetMediaKind() override { return mMediaKind; }
   void GetSelfReference(ZNK::InterfaceRef<ZNKUnknown>& outSelf) override;
 
-  ZNK::FrameRate GetFrameRate() const { return mRate; }
+  // AR::IAudioSource
+  ZNK::FrameRate GetFrameRate() override { return mRate; }
   // 0 mono, 1 stereo, 2 5.1.
-  int32_t GetChannelType() const { return mChannelType; }
+  int32_t GetChannelType() override { return mChannelType; }
+  // An MF::AudioSampleType: the plug-in's, not the buffer's.
+  int32_t GetSampleType() override { return mSampleType; }
+  // Read below over the buffer's channels.
+  ZNK::Result Read(const MF::BinaryData& inPrivateData, AR::AudioBuffer& ioBuffer,
+                   const ZNK::Time& inStart, bool inNoCache) override;
+  // ReadNext below over the buffer's channels.
+  ZNK::Result ReadNext(const MF::BinaryData& inPrivateData, AR::AudioBuffer& ioBuffer,
+                       bool inRestart) override;
+
   int32_t GetChannelCount() const { return mChannelCount; }
-  // An MF::AudioSampleType.
-  int32_t GetSampleType() const { return mSampleType; }
   uint32_t GetAudioFlags() const { return mAudioFlags; }
-  bool IsSequential() const { return (mAudioFlags & kAudioFlagSequentialOnly) != 0; }
-  bool CanReadThrough() const {
+  // AR::ISequentialAudioSource
+  bool IsSequential() override { return (mAudioFlags & kAudioFlagSequentialOnly) != 0; }
+  bool CanReadThrough() override {
     return (mAudioFlags & kAudioFlagHasSequentialReads) &&
            !(mAudioFlags & kAudioFlagSequentialOnly);
   }

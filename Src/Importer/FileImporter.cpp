@@ -16,6 +16,9 @@
 #include "SDK/ImporterDeleteFile.h"
 #include "SDK/ImporterEntry.h"
 #include "SDK/ImporterInfo.h"
+#include "Source/AudioSourcePool.h"
+#include "Source/ConformedAudioSourceFile.h"
+#include "Source/NullAudioSource.h"
 #include "ZNK/Directory.h"
 #include "ZNK/Exception.h"
 #include "ZNK/File.h"
@@ -352,8 +355,10 @@ FileImporter::AudioSourceKind FileImporter::ChooseAudioSourceKind(uint32_t inInd
 }
 
 ZNK::Result FileImporter::CreateSource(const ZNK::Guid& inMediaType, uint32_t inIndex,
-                                       const MF::BinaryData&, const ZNK::FrameRate& inFrameRate,
-                                       const UTF16String&, MF::SourceRef& outSource) {
+                                       const MF::BinaryData& inPrivateData,
+                                       const ZNK::FrameRate& inFrameRate,
+                                       const UTF16String& inExistingFilePath,
+                                       MF::SourceRef& outSource) {
   outSource = nullptr;
   if (inMediaType == BE::kMediaType_Video) {
     const auto videoCount = static_cast<uint32_t>(GetStreamCount(BE::kMediaType_Video));
@@ -375,9 +380,44 @@ ZNK::Result FileImporter::CreateSource(const ZNK::Guid& inMediaType, uint32_t in
   }
   if (group < 0) return kMLResult_Failed;
 
+  const UTF16String instance = GetInstanceStringOf(group);
+  AudioImporterStreamRef stream = GetAudioStreamAt(inIndex);
+  if (!stream) throw ZNK::NullInterfaceException();
+  const ZNK::InterfaceRef<AR::IAudioSource> audio(stream);
+  // Held until a new source is in the pool, so two callers never conform one stream twice.
+  ZNK::SharedObjectLock<FileData> lock(mFileData);
+  const FileData& data = mFileData.GetConst();
+  if (GetIsPending()) {
+    ZNK::InterfaceRef<AR::IAudioSource> silent;
+    const ZNK::Result result = NullAudioSource::Create(audio, inPrivateData, inFrameRate, silent,
+                                                       instance, data.mPath, inIndex, GetStation());
+    if (!ZNK::Failed(result)) outSource = MF::SourceRef(silent);
+    return result;
+  }
+  ZNK::InterfaceRef<AudioSourcePool> pool = GetAudioSourcePool();
+  const ZNK::Time duration = stream->GetDuration();
+  if (AudioSourceImplRef live = pool->Find(data.mDocumentID, inIndex, inFrameRate, duration,
+                                           data.mContentStateID, inPrivateData)) {
+    outSource = MF::SourceRef(live);
+    return kMLResult_Success;
+  }
+  // Reading straight from the importer needs the imported source, which is not offered:
+  // every stream is conformed.
   ChooseAudioSourceKind(inIndex, inFrameRate);
-  // The null, imported and conformed sources are not part of this build yet.
-  return kMLResult_ImporterUnsupported;
+  ZNK::InterfaceRef<AR::IAudioSource> conformed =
+      inExistingFilePath.empty()
+          ? ConformedAudioSourceFile::Create(audio, inPrivateData, inFrameRate, instance,
+                                             data.mContentStateID, data.mDocumentID, data.mPath,
+                                             inIndex, GetStation())
+          : ConformedAudioSourceFile::Create(inExistingFilePath, audio, inPrivateData, inFrameRate,
+                                             instance, data.mContentStateID, data.mDocumentID,
+                                             data.mPath, inIndex, GetStation());
+  if (AudioSourceImplRef source{conformed}; source) {
+    outSource = MF::SourceRef(source);
+    pool->Add(source, data.mDocumentID, inIndex, inFrameRate, source->GetDuration(),
+              data.mContentStateID, inPrivateData);
+  }
+  return kMLResult_Success;
 }
 
 // --- host answers from the plug-in's blobs ---

@@ -11,7 +11,10 @@
 #include "Pelluna/PellunaSupport.h"
 #include "Pilvart/CommandRegistry.h"
 #include "PluginSupport/PluginSuites.h"
+#include "Source/AudioSourcePool.h"
+#include "Source/AudioSourceQueue.h"
 #include "XMPToolkit/XMPToolkit.h"
+#include "ZNK/ClassFactory.h"
 #include "ZNK/StationRegistry.h"
 
 namespace {
@@ -85,18 +88,38 @@ TEST(OstravinStartup, PluginsReadTheFilterTextThroughTheirSuitesRecord) {
   EXPECT_EQ(getFilterText, ML::GetPluginSuitePtr()->utilityFuncs->getFilterText);
 }
 
-TEST(OstravinStartup, PauseConformationCommandWritesItsLineFirst) {
+TEST(OstravinStartup, PauseConformationCommandWritesItsLineAndReachesTheQueue) {
   ML::Ostravin::Initialize();
   for (const char16_t* argument : {u"true", u"TRUE", u"false", u""}) {
     Pilvart::UTF16OStringStream out;
-    // No audio source queue is registered yet: the command reports and then fails.
-    EXPECT_THROW(
-        Pilvart::console::CommandRegistry::RunCommand(u"ML.PauseConformation", argument, out),
-        ZNK::NullInterfaceException);
+    EXPECT_NO_THROW(
+        Pilvart::console::CommandRegistry::RunCommand(u"ML.PauseConformation", argument, out));
     EXPECT_EQ(out.str(), std::u16string(argument) == u"true" ? u"Pausing audio conformation\n"
                                                              : u"Resuming audio conformation\n");
   }
   ML::Ostravin::Shutdown();
+}
+
+TEST(OstravinStartup, AudioSourcePoolAndQueueLiveFromFirstStartToLastShutdown) {
+  using PoolSingleton = ML::OstravinSingleton<ML::AudioSourcePool>;
+  using QueueSingleton = ML::OstravinSingleton<ML::AudioSourceQueue>;
+  EXPECT_LT(PoolSingleton::GetCount(), 0);
+  ML::Ostravin::Initialize();
+  ML::Ostravin::Initialize();
+  EXPECT_EQ(PoolSingleton::GetCount(), 1);
+  EXPECT_EQ(QueueSingleton::GetCount(), 1);
+  {
+    // The class ID yields the same queue the host holds.
+    ZNK::InterfaceRef<ML::IAudioSourceQueue> queue(
+        ZNK::CreateClassInstanceRef(ML::kAudioSourceQueueClassID));
+    ASSERT_TRUE(queue);
+    EXPECT_EQ(static_cast<ML::IAudioSourceQueue*>(ML::GetAudioSourceQueue().Get()), queue.Get());
+  }
+  ML::Ostravin::Shutdown();
+  EXPECT_EQ(QueueSingleton::GetCount(), 1);
+  ML::Ostravin::Shutdown();
+  EXPECT_LT(PoolSingleton::GetCount(), 0);
+  EXPECT_LT(QueueSingleton::GetCount(), 0);
 }
 
 TEST(OstravinStartup, HostFlagsAndHooks) {

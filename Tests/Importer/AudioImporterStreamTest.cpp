@@ -253,3 +253,35 @@ TEST_F(AudioImporterStreamReads, AStreamWithoutAnInstanceCannotRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stream as the audio sources see it: through AR::IAudioSource, into an AR buffer.
+TEST_F(AudioImporterStreamReads, AudioSourceInterfaceReadsIntoTheRendererBuffer) {
+  auto stream = MakeStream(2, ML::AudioImporterStream::kAudioFlagHasSequentialReads);
+  ZNK::InterfaceRef<AR::IAudioSource> source(stream);
+  ASSERT_TRUE(source);
+  ZNK::InterfaceRef<MF::ISource> asSource(source);
+  EXPECT_EQ(static_cast<MF::ISource*>(stream.Get()), asSource.Get());
+  EXPECT_EQ(ZNK::kFrameRate_Audio48000, source->GetFrameRate());
+  EXPECT_EQ(1, source->GetChannelType());
+
+  // A buffer of more channels than the stream: the extra one reads as silence.
+  AR::AudioBuffer buffer;
+  buffer.Init(3, 200);
+  std::fill_n(buffer.GetChannel(2), 200, 7.0f);
+  EXPECT_EQ(0, source->Read(mNoData, buffer, At(-50), false));
+  for (uint32_t c = 0; c < 2; ++c) {
+    EXPECT_EQ(0.0f, buffer.GetChannel(c)[49]);
+    EXPECT_EQ(Sample(int32_t(c), 0), buffer.GetChannel(c)[50]);
+    EXPECT_EQ(Sample(int32_t(c), 149), buffer.GetChannel(c)[199]);
+  }
+  EXPECT_EQ(0.0f, buffer.GetChannel(2)[100]);
+
+  EXPECT_EQ(0, stream->ReadNext(mNoData, buffer, true));
+  EXPECT_EQ(Sample(1, 199), buffer.GetChannel(1)[199]);
+  EXPECT_EQ(0, stream->ReadNext(mNoData, buffer, false));
+  EXPECT_EQ(Sample(0, 200), buffer.GetChannel(0)[0]);
+}
+
+}  // namespace

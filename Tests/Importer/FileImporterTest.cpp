@@ -21,6 +21,9 @@
 #include "Metadata/TXMPMeta.h"
 #include "Metadata/XMPStartup.h"
 #include "Pilvart/Contract.h"
+#include "Source/AudioSourcePool.h"
+#include "Source/ConformedAudioSourceFile.h"
+#include "Source/NullAudioSource.h"
 #include "ZNK/File.h"
 #include "ZNK/UIThread.h"
 
@@ -383,6 +386,8 @@ TEST_F(FileImporterTest, DeletingAStillSequenceTriesEveryFrameAndReportsTheFirst
 // --- sources ---
 
 TEST_F(FileImporterTest, SourcesOfStreams) {
+  // The host holds the pool from start-up on.
+  const auto pool = ML::GetAudioSourcePool();
   struct Case {
     const char* mName;
     const char* mScript;
@@ -403,17 +408,29 @@ TEST_F(FileImporterTest, SourcesOfStreams) {
     auto importer = Make(Module(std::string(kOneAudioGroup) + test.mScript));
     ASSERT_EQ(ML::kMLResult_Success, Open(importer, File("source.abc")));
     EXPECT_EQ(test.mKind, importer->ChooseAudioSourceKind(0, test.mRate));
-    // The audio sources themselves are not offered yet: a clear failure and no source.
-    MF::SourceRef source;
-    EXPECT_EQ(ML::kMLResult_ImporterUnsupported,
+    // Every stream is conformed, once per key: a second request shares the live source.
+    MF::SourceRef source, again;
+    EXPECT_EQ(ML::kMLResult_Success,
               importer->CreateSource(BE::kMediaType_Audio, 0, {}, test.mRate, {}, source));
-    EXPECT_FALSE(source);
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(ZNK::InterfaceRef<ML::ConformedAudioSourceFile>(source));
+    EXPECT_EQ(ML::kMLResult_Success,
+              importer->CreateSource(BE::kMediaType_Audio, 0, {}, test.mRate, {}, again));
+    EXPECT_EQ(source, again);
+    EXPECT_EQ(source->GetDuration(), importer->GetStream(BE::kMediaType_Audio, 0)->GetDuration());
   }
   auto importer = Make(Module(kOneAudioGroup));
   ASSERT_EQ(ML::kMLResult_Success, Open(importer, File("source.abc")));
   importer->SetIsPending(true);
   EXPECT_EQ(FileImporter::AudioSourceKind::kNull,
             importer->ChooseAudioSourceKind(0, ZNK::kFrameRate_Audio48000));
+  // A pending importer gives silence, and nothing is pooled.
+  MF::SourceRef silent, second;
+  EXPECT_EQ(ML::kMLResult_Success, importer->CreateSource(BE::kMediaType_Audio, 0, {},
+                                                          ZNK::kFrameRate_Audio48000, {}, silent));
+  EXPECT_TRUE(ZNK::InterfaceRef<ML::NullAudioSource>(silent));
+  importer->CreateSource(BE::kMediaType_Audio, 0, {}, ZNK::kFrameRate_Audio48000, {}, second);
+  EXPECT_NE(silent, second);
   MF::SourceRef source;
   EXPECT_ANY_THROW(
       importer->CreateSource(BE::kMediaType_Audio, 1, {}, ZNK::kFrameRate_Audio48000, {}, source));

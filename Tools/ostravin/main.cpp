@@ -7,6 +7,7 @@
 
 #include "Analyze.h"
 #include "Command.h"
+#include "Conform.h"
 #include "Copy.h"
 #include "Filters.h"
 #include "Frame.h"
@@ -28,7 +29,7 @@ const Command* const kCommands[] = {
     &OstravinTool::kInfoCommand,    &OstravinTool::kPluginsCommand, &OstravinTool::kRouteCommand,
     &OstravinTool::kImportCommand,  &OstravinTool::kFiltersCommand, &OstravinTool::kMetadataCommand,
     &OstravinTool::kFrameCommand,   &OstravinTool::kCopyCommand,    &OstravinTool::kTrimCommand,
-    &OstravinTool::kAnalyzeCommand,
+    &OstravinTool::kAnalyzeCommand, &OstravinTool::kConformCommand,
 };
 
 const char kEnvironment[] =

@@ -1,0 +1,57 @@
+#pragma once
+// What the conformed and the imported audio sources share: the messages of a
+// conformation, the step stopwatch that throttles progress, and the media cache keys.
+
+#include <chrono>
+#include <cstdint>
+
+#include "Pilvart/Strings.h"
+#include "ZNK/FrameRate.h"
+#include "ZNK/MessageImpl.h"
+
+namespace ML {
+
+class AudioConformationStarted : public ZNK::MessageImpl<AudioConformationStarted> {
+ public:
+  static constexpr char kMessageTypeName[] = "ML::AudioConformationStarted";
+  explicit AudioConformationStarted(Pilvart::UTF16String inPath) : mPath(std::move(inPath)) {}
+  Pilvart::UTF16String mPath;
+};
+
+class AudioConformationProgress : public ZNK::MessageImpl<AudioConformationProgress> {
+ public:
+  static constexpr char kMessageTypeName[] = "ML::AudioConformationProgress";
+  AudioConformationProgress(Pilvart::UTF16String inPath, float inFraction)
+      : mPath(std::move(inPath)), mFraction(inFraction) {}
+  Pilvart::UTF16String mPath;
+  float mFraction;
+};
+
+class AudioConformationFinished : public ZNK::MessageImpl<AudioConformationFinished> {
+ public:
+  static constexpr char kMessageTypeName[] = "ML::AudioConformationFinished";
+  explicit AudioConformationFinished(Pilvart::UTF16String inPath) : mPath(std::move(inPath)) {}
+  Pilvart::UTF16String mPath;
+};
+
+// Seconds since Start on a monotonic clock; never negative.
+class StepStopwatch {
+ public:
+  using Clock = double (*)();
+  void Start() { mStart = Now(); }
+  double GetElapsedSeconds() const {
+    const double elapsed = Now() - mStart;
+    return elapsed < 0 ? 0 : elapsed;
+  }
+  // Tests move time by hand; null restores the steady clock. Returns the previous clock.
+  static Clock SetClockForTesting(Clock inClock);
+
+ private:
+  static double Now();
+  double mStart = 0;
+};
+
+// "cfa" or "pek" and the rate truncated to a whole number: cfa44100.
+Pilvart::UTF16String MediaCacheKey(const char16_t* inKind, const ZNK::FrameRate& inRate);
+
+}  // namespace ML
