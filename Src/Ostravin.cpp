@@ -11,6 +11,7 @@
 #include "Importer/ImporterDeferredProcessing.h"
 #include "Importer/ImporterFactorySingleton.h"
 #include "Importer/ImporterPool.h"
+#include "Importer/SyntheticImporter.h"
 #include "MLFoundation/MLFoundation.h"
 #include "Metadata/FileIdentities.h"
 #include "Metadata/MetadataManager.h"
@@ -104,6 +105,7 @@ void StartHost(HostState& ioHost) {
     {
       const ImporterCreationHooks previous = GetImporterCreationHooks();
       InstallFileImporterCreation();
+      InstallSyntheticImporterCreation();
       undo.emplace_back([previous] { SetImporterCreationHooks(previous); });
     }
 
