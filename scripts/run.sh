@@ -19,6 +19,7 @@ if [ $# -eq 0 ]; then
   } > "$sample"
   echo
   build/bin/ostravin route "$sample"
+  build/bin/ostravin waveform "$sample" --width 400 --out build/sample/waveform.png
   echo
   exec build/bin/ostravin import "$sample"
 fi

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ gcc g++-multilib pkg-config
   libboost-dev libboost-thread-dev libboost-locale-dev libicu-dev
-  libsqlite3-dev libexempi-dev libsoxr-dev libsndfile1-dev libswscale-dev
+  libsqlite3-dev libexempi-dev libsoxr-dev libsndfile1-dev libswscale-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev)
 
 missing=()

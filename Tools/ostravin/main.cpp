@@ -13,6 +13,7 @@
 #include "ImporterPlugins.h"
 #include "PluginSupport/PluginDiscovery.h"
 #include "Route.h"
+#include "Waveform.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ const char kUsage[] =
     "  route FILE...       the importers that claim each file, in the order an import\n"
     "                      tries them; exit status 1 when one file has none\n"
     "  import FILE... [--json]  open each file: its importer, IDs and stream formats\n"
+    "  waveform FILE --out WAVE.png  draw the file's audio (--width, --height, --channel)\n"
     "  --version           print the version\n"
     "  --help              print this text\n";
 
@@ -146,6 +148,7 @@ int main(int argc, char** argv) {
   if (command == "plugins") return RunStarted([&] { return Plugins(arguments); });
   if (command == "route") return RunStarted([&] { return OstravinTool::Route(arguments); });
   if (command == "import") return RunStarted([&] { return OstravinTool::Import(arguments); });
+  if (command == "waveform") return RunStarted([&] { return OstravinTool::Waveform(arguments); });
   std::fprintf(stderr, "ostravin: unknown command '%s'\n%s", command.c_str(), kUsage);
   return 2;
 }
