@@ -185,6 +185,8 @@ ZNK::Result AudioWaveform::Generate(const ZNK::Time& inStart, const ZNK::Time& i
         sources.mSource ? sources.mSource->GetFrameRate() : sources.mSynthetic->GetFrameRate();
     sampleRate = mSampleRate;
   }
+  // A source without a rate has no frames to place points on.
+  if (sampleRate.GetTicksPerFrame() <= 0) return AR::kWaveformResult_NoSource;
 
   auto& lists = inBuffer->GetPeakLists();
   if (sources.mSource && !sources.mPeakFile && !sources.mSynthetic) {
@@ -293,7 +295,16 @@ ZNK::Result AudioWaveform::ComputeFromPeaks(const Sources& inSources,
                                             const AudioWaveformData& ioBlock) {
   const double q = inFramesPerPoint / double(kSamplesPerPeak);
   const int64_t first = int64_t(std::trunc(double(inFirstPoint) * q));
-  const int64_t count = 1 + int64_t(std::trunc(double(kWaveformBlockPoints) * q));
+  int64_t count = 1 + int64_t(std::trunc(double(kWaveformBlockPoints) * q));
+  // Peaks past the end of the audio are zero: they are not asked for, so a block far
+  // wider than the source costs no more than the source.
+  ZNK::InterfaceRef<MF::ISource> timed =
+      inSources.mSource ? ZNK::InterfaceRef<MF::ISource>(inSources.mSource)
+                        : ZNK::InterfaceRef<MF::ISource>::Query(inSources.mSynthetic.Get());
+  if (timed) {
+    const int64_t total = timed->GetDuration().ToFrame64(inSampleRate) / kSamplesPerPeak + 2;
+    count = std::clamp<int64_t>(total - first, 1, count);
+  }
   if (first < 0 || first > UINT32_MAX || count > UINT32_MAX) return AR::kWaveformResult_ReadFailed;
   const ZNK::FrameRate peakRate =
       ZNK::FrameRate::FromTicksPerFrame(inSampleRate.GetTicksPerFrame() * kSamplesPerPeak);

@@ -305,3 +305,15 @@ TEST(AudioWaveform, RequestComputesOnTheQueueThread) {
   EXPECT_EQ(source->mReads.load(), reads);
   AR::AudioWaveformQueue::Shutdown();
 }
+
+// One point over a whole source: its block is 128 times wider than the audio, and only
+// the peaks that exist are folded.
+TEST(AudioWaveform, OnePointOverTheWholeSource) {
+  auto source = MakeSignalSource(1, kRate, 200000, Ramp);
+  source->MakePeaks();
+  Outcome outcome = Generate(WaveformOf(source), 0, 200000, 1);
+  ASSERT_EQ(outcome.mResult, 0);
+  const int64_t covered = int64_t(200000 / 256) * 256;  // the whole peaks of the point
+  for (uint32_t c = 0; c < 2; ++c)
+    EXPECT_EQ(outcome.mBuffer->GetPeakLists()[c][0], Expected(Ramp, c, 0, covered - 1));
+}

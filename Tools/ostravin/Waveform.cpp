@@ -24,10 +24,10 @@ const char kWaveformUsage[] =
     "channel (or only channel N, counted from 0), each column spanning the smallest to the\n"
     "largest sample of the stretch of audio it covers. The points come from the stream's\n"
     "peak file when the host knows one, else from the samples. Width 1000 and height 200\n"
-    "per lane unless given (at most 20000 and 4000). Exit status 1 when the file could not\n"
-    "be drawn.\n";
+    "per lane unless given (at most 10000 wide, 4000 high for all lanes). Exit status 1\n"
+    "when the file could not be drawn.\n";
 
-constexpr uint32_t kMaxWidth = 20000;
+constexpr uint32_t kMaxWidth = 10000;
 constexpr uint32_t kMaxHeight = 4000;
 
 struct Rgb {
@@ -102,7 +102,7 @@ int Waveform(const std::vector<std::string>& inArguments) {
       return 0;
     } else if (!optionsEnd && a == "--width") {
       if (!hasValue || !ParseCount(inArguments[++i], 1, kMaxWidth, width))
-        return fail("--width takes a number of pixels from 1 to 20000");
+        return fail("--width takes a number of pixels from 1 to 10000");
     } else if (!optionsEnd && a == "--height") {
       if (!hasValue || !ParseCount(inArguments[++i], 8, kMaxHeight, laneHeight))
         return fail("--height takes a number of pixels from 8 to 4000");
@@ -158,9 +158,11 @@ int Waveform(const std::vector<std::string>& inArguments) {
 
   const uint32_t lanes = uint32_t(wave.mChannels.size());
   // Without --height the whole picture keeps a sensible size however many lanes there are.
-  const uint32_t lane =
+  uint32_t lane =
       heightGiven ? uint32_t(laneHeight) : std::max<uint32_t>(32, uint32_t(laneHeight) / lanes);
-  const uint32_t height = std::min<uint32_t>(lane * lanes, kMaxHeight * 4);
+  // The whole picture stays within the height limit, however many lanes there are.
+  if (lane * lanes > kMaxHeight) lane = std::max<uint32_t>(8, kMaxHeight / lanes);
+  const uint32_t height = lane * lanes;
   std::vector<uint8_t> pixels(size_t(width) * height * 3);
   auto put = [&](uint32_t inX, uint32_t inY, Rgb inColour) {
     uint8_t* p = pixels.data() + (size_t(inY) * width + inX) * 3;
