@@ -6,6 +6,7 @@
 #include "Audio/AudioWaveform.h"
 #include "Audio/SignalSource.h"
 #include "Source/AudioPeakFile.h"
+#include "ZNK/Object.h"
 
 using namespace WaveformTest;
 
@@ -316,4 +317,44 @@ TEST(AudioWaveform, OnePointOverTheWholeSource) {
   const int64_t covered = int64_t(200000 / 256) * 256;  // the whole peaks of the point
   for (uint32_t c = 0; c < 2; ++c)
     EXPECT_EQ(outcome.mBuffer->GetPeakLists()[c][0], Expected(Ramp, c, 0, covered - 1));
+}
+
+namespace {
+
+// Stands for the renderer's gate: the audio arrives while the request waits on it.
+class ArrivalGate final : public ZNK::Object<AR::IAudioWaveformWaitableGateHolder> {
+ public:
+  explicit ArrivalGate(SignalSourceRef inSource) : mSource(std::move(inSource)) {}
+  bool WaitUntil(const ZNK::Time& inTime) override {
+    mWaitedFor = inTime;
+    ++mWaits;
+    mSource->mFailReads = false;
+    return mWaits == 1;
+  }
+  SignalSourceRef mSource;
+  ZNK::Time mWaitedFor;
+  int mWaits = 0;
+};
+
+}  // namespace
+
+// A request whose reads fail waits on its gate for the retry time and then tries again.
+TEST(AudioWaveform, RequestRetriesAfterItsGateOpens) {
+  auto source = MakeSignalSource(0, kRate, 200000, Ramp);
+  source->MakePeaks();
+  source->mFailReads = true;
+  auto waveform = WaveformOf(source);
+  auto gate = ZNK::MakeObject<ArrivalGate>(source);
+  AR::AudioWaveformBufferRef buffer;
+  waveform->CreateBuffer(buffer, 128, 0);
+  waveform->RequestWaveform(ZNK::kTime_Zero, Frames(128 * 100), buffer,
+                            AR::AudioWaveformGateRef(gate));
+  std::promise<void> drained;
+  ASSERT_TRUE(AR::AudioWaveformQueue::QueueJob([&] { drained.set_value(); }));
+  drained.get_future().wait();
+  EXPECT_EQ(gate->mWaits, 1);
+  EXPECT_EQ(gate->mWaitedFor, ZNK::Time(3 * 128, ZNK::FrameRate(441.0)) + Frames(16384));
+  EXPECT_EQ(buffer->GetFilledPointCount(), 128u);
+  EXPECT_EQ(buffer->GetPeakLists()[0][7], Expected(Ramp, 0, 600, 700));
+  AR::AudioWaveformQueue::Shutdown();
 }
