@@ -13,6 +13,7 @@
 #include "Importer/ImporterDeferredProcessing.h"
 #include "Importer/ImporterFactorySingleton.h"
 #include "Importer/ImporterPool.h"
+#include "Importer/SyntheticImporter.h"
 #include "MLFoundation/MLFoundation.h"
 #include "MLFoundation/MediaCacheDatabase.h"
 #include "Metadata/FileIdentities.h"
@@ -138,6 +139,7 @@ void StartHost(HostState& ioHost) {
     {
       const ImporterCreationHooks previous = GetImporterCreationHooks();
       InstallFileImporterCreation();
+      InstallSyntheticImporterCreation();
       undo.emplace_back([previous] { SetImporterCreationHooks(previous); });
     }
 

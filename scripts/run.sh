@@ -19,6 +19,7 @@ if [ $# -eq 0 ]; then
   } > "$sample"
   echo
   build/bin/ostravin route "$sample"
+  build/bin/ostravin waveform "$sample" --width 400 --out build/sample/waveform.png
   echo
   build/bin/ostravin import "$sample"
   # Two seconds of a moving test picture with a tone, through the media importer.

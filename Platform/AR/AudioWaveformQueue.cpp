@@ -1,5 +1,6 @@
 #include "AR/AudioWaveformQueue.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -12,9 +13,42 @@ namespace {
 class WaveformBuffer final : public ZNK::Object<IAudioWaveformBuffer> {
  public:
   std::vector<PeakList>& GetPeakLists() override { return mLists; }
+  Pilvart::UTF16String GetUpdateStation() override {
+    std::lock_guard lock(mLock);
+    return mStation;
+  }
+  int32_t GetUpdateTag() override { return mTag.load(); }
+  void SetUpdateTarget(const Pilvart::UTF16String& inStation, int32_t inTag) override {
+    std::lock_guard lock(mLock);
+    mStation = inStation;
+    mTag.store(inTag);
+  }
+  uint32_t GetSizeFactor() override { return sizeof(PeakEntry); }
+  uint32_t GetPointCount() override { return mLists.empty() ? 0 : uint32_t(mLists[0].size()); }
+  uint32_t GetFilledPointCount() override { return mFilled.load(); }
+  void SetFilledPointCount(uint32_t inCount) override { mFilled.store(inCount); }
+  bool IsMultiSample() override { return mMultiSample.load(); }
+  void SetMultiSample() override { mMultiSample.store(true); }
+  bool IsComplete() override { return mComplete.load(); }
+  void SetComplete(bool inComplete) override { mComplete.store(inComplete); }
+  bool IsSourcePending() override { return mPending.load(); }
+  void SetSourcePending(bool inPending) override { mPending.store(inPending); }
+  bool IsWanted() override { return mWanted.load(); }
+  void SetWanted(bool inWanted) override { mWanted.store(inWanted); }
+  int32_t GetCreatorValue() override { return mCreatorValue.load(); }
+  void SetCreatorValue(int32_t inValue) override { mCreatorValue.store(inValue); }
 
  private:
   std::vector<PeakList> mLists;
+  std::mutex mLock;
+  Pilvart::UTF16String mStation;
+  std::atomic<int32_t> mTag{0};
+  std::atomic<uint32_t> mFilled{0};
+  std::atomic<bool> mMultiSample{false};
+  std::atomic<bool> mComplete{false};
+  std::atomic<bool> mPending{false};
+  std::atomic<bool> mWanted{true};
+  std::atomic<int32_t> mCreatorValue{0};
 };
 
 struct QueueState {
@@ -59,6 +93,11 @@ bool AudioWaveformQueue::QueueJob(Job inJob) {
   if (!s.mThread.joinable()) s.mThread = std::thread([&s] { s.Run(); });
   s.mWake.notify_one();
   return true;
+}
+
+bool AudioWaveformQueue::QueueRequest(ZNK::InterfaceRef<ZNK::IThreadedQueueRequest> inRequest) {
+  if (!inRequest) return false;
+  return QueueJob([request = std::move(inRequest)] { request->Process(); });
 }
 
 void AudioWaveformQueue::Clear() {

@@ -1,11 +1,15 @@
 #pragma once
 // A keyed cache registered with the media manager: an ordered map from key to entry {id,
-// value, label} and a map from id to key, under one lock. Every insertion takes the next id
-// (even when the key is already present and nothing is stored); the manager evicts by id.
-// The manager is called only after the map's lock is let go, since it may purge other
-// entries of this same map from inside AddEntry; values leave the map outside the lock too.
+// value, label} and a map from id back to key. Every insertion takes the next id, even
+// when the key is already present (it then keeps its first value). The manager drops
+// entries by id (Purge); a lookup tells it the entry was used.
+//
+// Threads: one lock over both maps. The manager is called only after it is let go, since
+// the manager may purge entries of this map, or of another map whose own insertion is
+// purging this one, from inside AddEntry. Dropped values are released outside the lock.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -18,7 +22,7 @@
 
 namespace MF {
 
-template <class Key, class Value>
+template <class Key, class Value, class Compare = std::less<Key>>
 class MediaMap final : public ZNK::Object<IMediaMap> {
  public:
   struct Entry {
@@ -27,27 +31,26 @@ class MediaMap final : public ZNK::Object<IMediaMap> {
     Pilvart::UTF16String mLabel;
   };
 
-  static ZNK::InterfaceRef<MediaMap> Create() {
-    return ZNK::InterfaceRef<MediaMap>(new MediaMap);
+  // Entries are booked with the manager at inPriority.
+  static ZNK::InterfaceRef<MediaMap> Create(int32_t inPriority) {
+    return ZNK::InterfaceRef<MediaMap>(new MediaMap(inPriority));
   }
 
-  // True when stored; a key already present keeps its first value (the id is used up).
-  bool Add(const Key& inKey, Value inValue, Pilvart::UTF16String inLabel, uint64_t inBytes,
-           int32_t inPriority) {
+  // True when stored under inKey; inBytes is what the entry weighs in the budget.
+  bool Insert(const Key& inKey, Value inValue, Pilvart::UTF16String inLabel, uint64_t inBytes) {
     uint32_t id = 0;
     {
       std::lock_guard lock(mLock);
       id = ++mLastID;
       if (mEntries.count(inKey)) return false;
       mEntries.emplace(inKey, Entry{id, std::move(inValue), std::move(inLabel)});
-      mIDs[id] = inKey;
+      mIDs.emplace(id, inKey);
     }
-    mManager->AddEntry(id, inBytes, inPriority, 0, this);
+    mManager->AddEntry(id, inBytes, mPriority, 0, this);
     return true;
   }
 
-  // Copies the key's value out and tells the manager it was used; false when absent.
-  bool Find(const Key& inKey, Value& outValue) {
+  bool Lookup(const Key& inKey, Value& outValue) {
     uint32_t id = 0;
     {
       std::lock_guard lock(mLock);
@@ -64,19 +67,20 @@ class MediaMap final : public ZNK::Object<IMediaMap> {
   bool Purge(uint32_t inID) override {
     Value dropped{};
     std::lock_guard lock(mLock);
-    auto id = mIDs.find(inID);
-    if (id == mIDs.end()) return true;
-    if (auto entry = mEntries.find(id->second); entry != mEntries.end()) {
+    auto it = mIDs.find(inID);
+    if (it == mIDs.end()) return true;
+    auto entry = mEntries.find(it->second);
+    if (entry != mEntries.end()) {
       dropped = std::move(entry->second.mValue);
       mEntries.erase(entry);
     }
-    mIDs.erase(id);
+    mIDs.erase(it);
     return true;
   }
 
-  // Drops every entry, telling the manager first.
-  void Clear() {
-    std::map<Key, Entry> dropped;
+  // Drops every entry and takes them off the manager's books.
+  void PurgeAll() {
+    std::map<Key, Entry, Compare> dropped;
     std::vector<uint32_t> ids;
     {
       std::lock_guard lock(mLock);
@@ -87,38 +91,36 @@ class MediaMap final : public ZNK::Object<IMediaMap> {
     for (uint32_t id : ids) mManager->RemoveEntry(id, this);
   }
 
-  size_t GetEntryCount() const {
+  uint32_t GetId() override { return mId; }
+  size_t GetEntryCount() {
     std::lock_guard lock(mLock);
     return mEntries.size();
   }
-  // The key's label and id, empty and 0 when absent.
-  Pilvart::UTF16String GetLabel(const Key& inKey) const {
+  // The label and id of a key's entry; false when it is not present.
+  bool GetEntryInfo(const Key& inKey, uint32_t& outID, Pilvart::UTF16String& outLabel) {
     std::lock_guard lock(mLock);
     auto it = mEntries.find(inKey);
-    return it == mEntries.end() ? Pilvart::UTF16String() : it->second.mLabel;
+    if (it == mEntries.end()) return false;
+    outID = it->second.mID;
+    outLabel = it->second.mLabel;
+    return true;
   }
-  uint32_t GetEntryID(const Key& inKey) const {
-    std::lock_guard lock(mLock);
-    auto it = mEntries.find(inKey);
-    return it == mEntries.end() ? 0 : it->second.mID;
-  }
-
-  uint32_t GetId() override { return mContainerID; }
 
  private:
-  MediaMap() : mManager(GetMediaManager()) {
+  explicit MediaMap(int32_t inPriority) : mManager(GetMediaManager()), mPriority(inPriority) {
     if (!mManager) throw ZNK::NullInterfaceException();
-    mContainerID = mManager->RegisterContainer(this);
+    mId = mManager->RegisterContainer(this);
   }
   // The manager forgets the entries and lets a purge under way finish before this goes.
-  ~MediaMap() override { mManager->UnregisterContainer(mContainerID); }
+  ~MediaMap() override { mManager->UnregisterContainer(mId); }
 
-  mutable std::mutex mLock;
-  std::map<Key, Entry> mEntries;
+  std::recursive_mutex mLock;
+  std::map<Key, Entry, Compare> mEntries;
   std::map<uint32_t, Key> mIDs;
-  uint32_t mLastID = 0;
   ZNK::InterfaceRef<IMediaManager> mManager;
-  uint32_t mContainerID = 0;
+  int32_t mPriority;
+  uint32_t mId = 0;
+  uint32_t mLastID = 0;
 };
 
 }  // namespace MF

@@ -18,7 +18,7 @@ class ImporterRawFrameCache {
   using Map = MF::MediaMap<int32_t, VF::VideoFrameMemoryRef>;
   static constexpr int32_t kPriority = 5;
 
-  ImporterRawFrameCache() : mMap(Map::Create()) {}
+  ImporterRawFrameCache() : mMap(Map::Create(kPriority)) {}
 
   // True when stored; a key already present keeps its first frame (the id is used up).
   bool Add(int32_t inKey, VF::VideoFrameMemoryRef inFrame, Pilvart::UTF16String inLabel);

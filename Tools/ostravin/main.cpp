@@ -18,6 +18,7 @@
 #include "Plugins.h"
 #include "Route.h"
 #include "Trim.h"
+#include "Waveform.h"
 
 namespace {
 
@@ -25,12 +26,22 @@ using OstravinTool::Command;
 
 // The commands, in the order the help lists them. A command lives in a file of its own
 // (Route.cpp) that defines its Command (kRouteCommand); adding one is adding its line here.
+// clang-format off
 const Command* const kCommands[] = {
-    &OstravinTool::kInfoCommand,    &OstravinTool::kPluginsCommand, &OstravinTool::kRouteCommand,
-    &OstravinTool::kImportCommand,  &OstravinTool::kFiltersCommand, &OstravinTool::kMetadataCommand,
-    &OstravinTool::kFrameCommand,   &OstravinTool::kCopyCommand,    &OstravinTool::kTrimCommand,
-    &OstravinTool::kAnalyzeCommand, &OstravinTool::kConformCommand,
+    &OstravinTool::kInfoCommand,
+    &OstravinTool::kPluginsCommand,
+    &OstravinTool::kRouteCommand,
+    &OstravinTool::kImportCommand,
+    &OstravinTool::kFiltersCommand,
+    &OstravinTool::kMetadataCommand,
+    &OstravinTool::kFrameCommand,
+    &OstravinTool::kCopyCommand,
+    &OstravinTool::kTrimCommand,
+    &OstravinTool::kAnalyzeCommand,
+    &OstravinTool::kConformCommand,
+    &OstravinTool::kWaveformCommand,
 };
+// clang-format on
 
 const char kEnvironment[] =
     "Environment:\n"
