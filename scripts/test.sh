@@ -37,9 +37,10 @@ for d in Tests/Platform/*/; do
   compgen -G "$d*.cpp" >/dev/null && tsan_suites+=" Test_Platform_$(basename "$d")"
 done
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
-# Only those executables are built: the tests of the others stand as *_NOT_BUILT.
+# Only those executables (and the command-line host some of them run) are built: the tests
+# of the others stand as *_NOT_BUILT.
 ctest_args=(-E '^(SDK|Fuzz)[.]|_NOT_BUILT$')
-OSTRAVIN_TARGETS="$tsan_suites ostravin_plugins" run_suite thread build-tsan -DOSTRAVIN_SANITIZE=OFF -DOSTRAVIN_BENCH=OFF \
+OSTRAVIN_TARGETS="$tsan_suites ostravin_plugins ostravin" run_suite thread build-tsan -DOSTRAVIN_SANITIZE=OFF -DOSTRAVIN_BENCH=OFF \
   -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
   -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread

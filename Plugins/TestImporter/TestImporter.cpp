@@ -818,7 +818,7 @@ extern "C" int32_t xImportEntry(int32_t inSelector, ImporterStandardParms* inStd
   }
   // Outside the lock, so that calls of other threads go on meanwhile.
   if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-  std::lock_guard lock(state.mutex);
+  std::unique_lock lock(state.mutex);
   LogLine line;
   line.Add("selector", inSelector);
   line.Add("name", SelectorName(inSelector));
@@ -839,8 +839,15 @@ extern "C" int32_t xImportEntry(int32_t inSelector, ImporterStandardParms* inStd
   }
   if (auto scripted = state.script.answers.find(inSelector); scripted != state.script.answers.end())
     answer = scripted->second;
-  if (inSelector == kImporterSelectorGetFileInfo && answer >= 0 && state.script.indexing.ask > 0)
-    line.Add("askedForIndexing", AskForIndexing(state.script.indexing, inStdParms, inParam2));
+  if (inSelector == kImporterSelectorGetFileInfo && answer >= 0 && state.script.indexing.ask > 0) {
+    // The host is called without the plug-in's lock: it may call back in on other threads
+    // that hold importer locks of their own.
+    const IndexingScript indexing = state.script.indexing;
+    lock.unlock();
+    const std::int32_t asked = AskForIndexing(indexing, inStdParms, inParam2);
+    lock.lock();
+    line.Add("askedForIndexing", asked);
+  }
 
   if (auto thrown = state.script.throws.find(inSelector); thrown != state.script.throws.end()) {
     line.Add("threw", thrown->second == ThrowKind::Std ? "std" : "int");

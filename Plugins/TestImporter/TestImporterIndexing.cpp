@@ -1,5 +1,6 @@
 #include "TestImporterIndexing.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -37,7 +38,7 @@ bool ListItem(const std::string& inList, std::int32_t inIndex, float& outValue) 
 
 // Calls of the runs so far; the host calls one run at a time.
 std::int64_t sCalls = 0;
-std::int32_t sAsked = 0;
+std::atomic<std::int32_t> sAsked{0};
 
 }  // namespace
 
@@ -90,8 +91,7 @@ std::int32_t DeferredProcessing(const IndexingScript& inScript, void* inP1,
 
 std::int32_t AskForIndexing(const IndexingScript& inScript, const ImporterStandardParms* inStdParms,
                             const void* inFileInfo) {
-  if (sAsked >= inScript.ask || !inFileInfo) return 0;
-  ++sAsked;
+  if (!inFileInfo || sAsked.fetch_add(1) >= inScript.ask) return 0;
   if (!inStdParms || !inStdParms->suites || !inStdParms->suites->acquireSuite) return 1;
   const auto* suite =
       static_cast<const ImpDeferredProcessingSuite*>(inStdParms->suites->acquireSuite(

@@ -384,7 +384,14 @@ ZNK::Result FileImporter::CreateSource(const ZNK::Guid& inMediaType, uint32_t in
   AudioImporterStreamRef stream = GetAudioStreamAt(inIndex);
   if (!stream) throw ZNK::NullInterfaceException();
   const ZNK::InterfaceRef<AR::IAudioSource> audio(stream);
-  // Held until a new source is in the pool, so two callers never conform one stream twice.
+  // Reading straight from the importer needs the imported source, which is not offered:
+  // every stream is conformed.
+  ChooseAudioSourceKind(inIndex, inFrameRate);
+  ImporterInstanceRef first = GetInstance(0);
+  if (!first) throw ZNK::NullInterfaceException();
+  // Both held until a new source is in the pool, so two callers never conform one stream
+  // twice; the importer lock comes first.
+  ZNK::CriticalSectionLock importerLock(first->GetCriticalSection(), "FileImporter::CreateSource");
   ZNK::SharedObjectLock<FileData> lock(mFileData);
   const FileData& data = mFileData.GetConst();
   if (GetIsPending()) {
@@ -401,9 +408,6 @@ ZNK::Result FileImporter::CreateSource(const ZNK::Guid& inMediaType, uint32_t in
     outSource = MF::SourceRef(live);
     return kMLResult_Success;
   }
-  // Reading straight from the importer needs the imported source, which is not offered:
-  // every stream is conformed.
-  ChooseAudioSourceKind(inIndex, inFrameRate);
   ZNK::InterfaceRef<AR::IAudioSource> conformed =
       inExistingFilePath.empty()
           ? ConformedAudioSourceFile::Create(audio, inPrivateData, inFrameRate, instance,
