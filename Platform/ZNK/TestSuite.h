@@ -1,0 +1,87 @@
+#pragma once
+// Built-in self-tests: named cases grouped in suites, run with a context that collects
+// their trace output. A case fails by throwing (TestFailure for a failed check, or any
+// other exception); a case that returns has passed.
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ZNK/Exception.h"
+
+namespace ZNK {
+
+class TestContext {
+ public:
+  explicit TestContext(std::ostream& inTrace) : mTrace(inTrace) {}
+  std::ostream& TraceOut() { return mTrace; }
+
+ private:
+  std::ostream& mTrace;
+};
+
+class TestFailure : public Exception {
+ public:
+  TestFailure(std::string inCondition, std::string inSource, std::string inFunction);
+  const std::string& GetCondition() const { return mCondition; }
+  const std::string& GetSource() const { return mSource; }
+  const std::string& GetFunction() const { return mFunction; }
+
+ private:
+  std::string mCondition;
+  std::string mSource;
+  std::string mFunction;
+};
+
+[[noreturn]] void ThrowTestFailure(const char* inCondition, const char* inSource,
+                                   const char* inFunction);
+
+class TestCaseBase {
+ public:
+  explicit TestCaseBase(std::string inName) : mName(std::move(inName)) {}
+  virtual ~TestCaseBase() = default;
+  const std::string& GetName() const { return mName; }
+  virtual void Run(TestContext& ioContext) = 0;
+
+ private:
+  const std::string mName;
+};
+
+// A case that is a static function of Owner.
+template <class Owner>
+class TestCase final : public TestCaseBase {
+ public:
+  using Function = void (*)(TestContext&);
+  TestCase(std::string inName, Function inFunction)
+      : TestCaseBase(std::move(inName)), mFunction(inFunction) {}
+  void Run(TestContext& ioContext) override { mFunction(ioContext); }
+
+ private:
+  const Function mFunction;
+};
+
+struct TestOutcome {
+  std::string mSuite;
+  std::string mCase;
+  bool mPassed = false;
+  // Why it failed; empty for a pass.
+  std::string mMessage;
+};
+
+class TestSuite {
+ public:
+  explicit TestSuite(std::string inName) : mName(std::move(inName)) {}
+  const std::string& GetName() const { return mName; }
+  void AddTestCase(std::unique_ptr<TestCaseBase> inCase);
+  std::vector<std::string> GetCaseNames() const;
+  // Runs every case in order (or only the one named, when inOnly is not empty), each
+  // after the others whatever they did.
+  std::vector<TestOutcome> Run(TestContext& ioContext, const std::string& inOnly = {});
+
+ private:
+  const std::string mName;
+  std::vector<std::unique_ptr<TestCaseBase>> mCases;
+};
+
+}  // namespace ZNK
