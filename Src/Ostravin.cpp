@@ -12,12 +12,14 @@
 #include "Importer/ImporterFactorySingleton.h"
 #include "Importer/ImporterPool.h"
 #include "MLFoundation/MLFoundation.h"
+#include "MLFoundation/MLTests.h"
 #include "Metadata/FileIdentities.h"
 #include "Metadata/MetadataManager.h"
 #include "Metadata/XMPStartup.h"
 #include "Pelluna/PellunaSupport.h"
 #include "Pilvart/CommandRegistry.h"
 #include "PluginSupport/PluginDiscovery.h"
+#include "TestCode/ImporterTests.h"
 #include "ZNK/ClassFactory.h"
 #include "ZNK/CriticalSection.h"
 #include "ZNK/StationRegistry.h"
@@ -109,6 +111,10 @@ void StartHost(HostState& ioHost) {
 
     MLFoundation::RegisterGetDocumentIDAndContentStateFromPathFunction(
         GetDocumentIDAndContentStateFromPath);
+
+    // The built-in self-test. The suite is made once per process and the registry keeps it
+    // for good (adding it again changes nothing), so this step leaves nothing to undo.
+    MLTests::AddTest(ImporterTests::GetTestSuite());
 
     Pilvart::console::CommandRegistry::RegisterCommand(
         kPauseCommandName, kPauseCommandHelp,
