@@ -23,6 +23,19 @@ std::vector<std::string> TestSuite::GetCaseNames() const {
   return names;
 }
 
+bool TestSuite::Prepare(std::string& outMessage) {
+  outMessage.clear();
+  if (!mPreparation) return true;
+  try {
+    return mPreparation(outMessage);
+  } catch (const std::exception& error) {
+    outMessage = error.what();
+  } catch (...) {
+    outMessage = "an unknown exception";
+  }
+  return false;
+}
+
 std::vector<TestOutcome> TestSuite::Run(TestContext& ioContext, const std::string& inOnly) {
   std::vector<TestOutcome> outcomes;
   for (const auto& testCase : mCases) {

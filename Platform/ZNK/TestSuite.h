@@ -3,6 +3,7 @@
 // their trace output. A case fails by throwing (TestFailure for a failed check, or any
 // other exception); a case that returns has passed.
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -75,6 +76,13 @@ class TestSuite {
   const std::string& GetName() const { return mName; }
   void AddTestCase(std::unique_ptr<TestCaseBase> inCase);
   std::vector<std::string> GetCaseNames() const;
+  // What makes ready the files and the like that the cases need: true when they are
+  // ready, else false with a reason. A runner calls Prepare before the cases; running a
+  // case does not.
+  using Preparation = std::function<bool(std::string& outMessage)>;
+  void SetPreparation(Preparation inPreparation) { mPreparation = std::move(inPreparation); }
+  // True without a preparation; an exception counts as a failure with its text.
+  bool Prepare(std::string& outMessage);
   // Runs every case in order (or only the one named, when inOnly is not empty), each
   // after the others whatever they did.
   std::vector<TestOutcome> Run(TestContext& ioContext, const std::string& inOnly = {});
@@ -82,6 +90,7 @@ class TestSuite {
  private:
   const std::string mName;
   std::vector<std::unique_ptr<TestCaseBase>> mCases;
+  Preparation mPreparation;
 };
 
 }  // namespace ZNK

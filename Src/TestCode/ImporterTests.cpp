@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -88,6 +89,7 @@ ZNK::TestSuite* ImporterTests::CreateTestSuite() {
   auto* suite = new ZNK::TestSuite(kSuiteName);
   suite->AddTestCase(
       std::make_unique<ZNK::TestCase<ImporterTests>>(kAudioRenderName, &Test_AudioRender));
+  suite->SetPreparation(&EnsureTestFile);
   return suite;
 }
 
@@ -143,6 +145,16 @@ bool ImporterTests::WriteTestFile(const std::string& inPath) {
   if (!file) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written;
+}
+
+bool ImporterTests::EnsureTestFile(std::string& outMessage) {
+  const std::filesystem::path path(Pilvart::UTF16to8(GetTestFilePath()));
+  std::error_code error;
+  if (std::filesystem::is_regular_file(path, error)) return true;
+  std::filesystem::create_directories(path.parent_path(), error);
+  if (WriteTestFile(path.string())) return true;
+  outMessage = "cannot write the test file " + path.string();
+  return false;
 }
 
 void ImporterTests::Test_AudioRender(ZNK::TestContext& ioContext) {

@@ -19,7 +19,7 @@ class ImporterTests {
   static constexpr char kSuiteName[] = "importer";
   static constexpr char kAudioRenderName[] = "AudioRender";
 
-  // A new suite; the caller keeps it.
+  // A new suite; the caller keeps it. Its preparation writes Test.wav when it is missing.
   static ZNK::TestSuite* CreateTestSuite();
   // The suite made once per process for the test registry.
   static ZNK::TestSuite* GetTestSuite();
@@ -34,6 +34,9 @@ class ImporterTests {
   static Pilvart::UTF16String TestFilePathFor(const Pilvart::UTF16String& inApplicationPath);
   // Writes a two-second stereo 48 kHz 16-bit tone; false when the file cannot be written.
   static bool WriteTestFile(const std::string& inPath);
+  // Test.wav exists, or has been written (with its folders); false with the reason when
+  // it cannot be.
+  static bool EnsureTestFile(std::string& outMessage);
 };
 
 }  // namespace ML

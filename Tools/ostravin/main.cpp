@@ -11,6 +11,7 @@
 #include "Info.h"
 #include "Plugins.h"
 #include "Route.h"
+#include "SelfTest.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ const Command* const kCommands[] = {
     &OstravinTool::kPluginsCommand,
     &OstravinTool::kRouteCommand,
     &OstravinTool::kImportCommand,
+    &OstravinTool::kSelfTestCommand,
 };
 
 const char kEnvironment[] =
