@@ -9,6 +9,7 @@
 
 #include "AR/IAudioSource.h"
 #include "BE/ProjectModel.h"
+#include "ChannelType.h"
 #include "Importer/AudioImporterStream.h"
 #include "Importer/ImporterFactory.h"
 #include "MF/PixelAspectRatio.h"
@@ -26,21 +27,6 @@ const char kSource[] = "ImporterTests";
 const char kFunction[] = "ML::ImporterTests::Test_AudioRender";
 constexpr uint32_t kPieceFrames = 64;
 constexpr int kPasses = 10;
-
-uint32_t ChannelsOf(int32_t inChannelType) {
-  switch (inChannelType) {
-    case 0:
-      return 1;
-    case 1:
-      return 2;
-    case 2:
-      return 6;
-    case 3:
-      return 16;
-    default:
-      return 0;
-  }
-}
 
 // The importer's own audio stream read as an audio source, for importers that make no
 // source of their own.
@@ -193,7 +179,7 @@ void ImporterTests::Test_AudioRender(ZNK::TestContext& ioContext) {
   }
 
   AR::AudioBuffer buffer;
-  buffer.Init(ChannelsOf(source->GetChannelType()), kPieceFrames);
+  buffer.Init(ChannelCountFromChannelType(source->GetChannelType()), kPieceFrames);
   const ZNK::FrameRate rate = source->GetFrameRate();
   const ZNK::Time duration = media->GetDuration();
   const ZNK::Time step = ZNK::Time::FromTicks(rate.GetTicksPerFrame() * kPieceFrames);
