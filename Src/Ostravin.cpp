@@ -16,6 +16,7 @@
 #include "Importer/SyntheticImporter.h"
 #include "MLFoundation/MLFoundation.h"
 #include "MLFoundation/MediaCacheDatabase.h"
+#include "MLFoundation/MLTests.h"
 #include "Metadata/FileIdentities.h"
 #include "Metadata/MetadataManager.h"
 #include "Metadata/XMPStartup.h"
@@ -27,6 +28,7 @@
 #include "Source/AudioSourcePool.h"
 #include "Source/AudioSourceQueue.h"
 #include "Source/PeakFileLookup.h"
+#include "TestCode/ImporterTests.h"
 #include "ZNK/ClassFactory.h"
 #include "ZNK/CriticalSection.h"
 #include "ZNK/StationRegistry.h"
@@ -145,6 +147,10 @@ void StartHost(HostState& ioHost) {
 
     MLFoundation::RegisterGetDocumentIDAndContentStateFromPathFunction(
         GetDocumentIDAndContentStateFromPath);
+
+    // The built-in self-test. The suite is made once per process and the registry keeps it
+    // for good (adding it again changes nothing), so this step leaves nothing to undo.
+    MLTests::AddTest(ImporterTests::GetTestSuite());
 
     Pilvart::console::CommandRegistry::RegisterCommand(
         kPauseCommandName, kPauseCommandHelp,

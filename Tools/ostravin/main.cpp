@@ -17,6 +17,7 @@
 #include "Metadata.h"
 #include "Plugins.h"
 #include "Route.h"
+#include "SelfTest.h"
 #include "Trim.h"
 #include "Waveform.h"
 
@@ -40,6 +41,7 @@ const Command* const kCommands[] = {
     &OstravinTool::kAnalyzeCommand,
     &OstravinTool::kConformCommand,
     &OstravinTool::kWaveformCommand,
+    &OstravinTool::kSelfTestCommand,
 };
 // clang-format on
 
