@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "AR/AudioBuffer.h"
+#include "AR/AudioWaveform.h"
 #include "MF/BinaryData.h"
 #include "Pilvart/Strings.h"
 #include "ZNK/FrameRate.h"
@@ -32,6 +33,11 @@ struct IAudioSource : ZNKUnknown {
   // sources that read through an importer; inNoCache asks not to keep what was read.
   virtual ZNK::Result Read(const MF::BinaryData& inPrivateData, AudioBuffer& ioBuffer,
                            const ZNK::Time& inStart, bool inNoCache) = 0;
+  // The waveform of this source, made on demand; sources that draw none (an importer's
+  // stream read directly) answer an empty reference.
+  virtual void CreateWaveform(ZNK::InterfaceRef<IAudioWaveform>& outWaveform) {
+    outWaveform = nullptr;
+  }
 };
 
 // Sources that read best, or only, from the start onwards.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Audio/AudioWaveform.h"
 #include "ChannelType.h"
 #include "Importer/ResultCodes.h"
 #include "Pilvart/Contract.h"
@@ -124,6 +125,10 @@ ZNK::Result AudioSourceImpl::ProcessSynchronously(ZNK::InterfaceRef<MF::IAbort> 
   if (result == -1) return GetError();
   if (result == -2) return kMLResult_Cancelled;
   return 0;
+}
+
+void AudioSourceImpl::CreateWaveform(ZNK::InterfaceRef<AR::IAudioWaveform>& outWaveform) {
+  AudioWaveform::CreateForSource(outWaveform, AudioSourceImplRef(this));
 }
 
 }  // namespace ML

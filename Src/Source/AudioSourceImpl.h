@@ -76,6 +76,8 @@ class AudioSourceImpl : public ZNK::WeakObject<MF::ISource, AR::IAsyncAudioSourc
   ZNK::FrameRate GetFrameRate() override { return mFrameRate; }
   int32_t GetChannelType() override { return mChannelType; }
   int32_t GetSampleType() override { return AR::kSampleType_Float32; }
+  // A waveform over this source (Audio/AudioWaveform).
+  void CreateWaveform(ZNK::InterfaceRef<AR::IAudioWaveform>& outWaveform) override;
 
   // AR::IAudioSourceFile: the processing operations.
   ZNK::Result GetError() override { return mError.load(); }

@@ -55,7 +55,7 @@ class SyntheticAudioSource final
   int32_t GetSampleType() override { return AR::kSampleType_Float32; }
   ZNK::Result Read(const MF::BinaryData& inPrivateData, AR::AudioBuffer& ioBuffer,
                    const ZNK::Time& inStart, bool inNoCache) override;
-  void CreateWaveform(ZNK::InterfaceRef<AR::IAudioWaveform>& outWaveform);
+  void CreateWaveform(ZNK::InterfaceRef<AR::IAudioWaveform>& outWaveform) override;
 
   // AR::IAsyncAudioSource
   void PrefetchRange(const ZNK::Time& inStart, uint32_t inFrameCount) override;

@@ -104,3 +104,24 @@ TEST(NullAudioSource, RefusesWhatItCannotStandFor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sources of the family draw their waveform on demand; a plain stream draws none.
+TEST(NullAudioSource, DrawsAWaveformOfItsOwnWhereAStreamDrawsNone) {
+  auto stream = ZNK::MakeObject<Stream>();
+  ZNK::InterfaceRef<AR::IAudioSource> silent;
+  ASSERT_EQ(ML::NullAudioSource::Create(ZNK::InterfaceRef<AR::IAudioSource>(stream), {},
+                                        ZNK::kFrameRate_Audio48000, silent, u"Take",
+                                        u"/media/Take.wav", 0, kStation),
+            ML::kMLResult_Success);
+  ZNK::InterfaceRef<AR::IAudioWaveform> waveform;
+  silent->CreateWaveform(waveform);
+  EXPECT_TRUE(waveform);
+
+  ZNK::InterfaceRef<AR::IAudioWaveform> none = waveform;
+  stream->CreateWaveform(none);
+  EXPECT_FALSE(none);
+}
+
+}  // namespace
