@@ -431,13 +431,12 @@ void FileImporter::SetPlugInMetaDataCallsForTesting(PlugInMetaDataCalls inCalls)
 }
 
 ZNK::Result FileImporter::GetPixelAspectRatio(const MF::BinaryData& inPrivateData,
-                                              const FrameBounds&, MF::PixelAspectRatio& outRatio,
-                                              bool& outFromHost) {
+                                              const FrameBounds& inFrameBounds,
+                                              MF::PixelAspectRatio& outRatio, bool& outFromHost) {
   ImporterInstanceRef first = GetInstance(0);
   if (!first) throw ZNK::NullInterfaceException();
   ZNK::CriticalSectionLock lock(first->GetCriticalSection(), "FileImporter::GetPixelAspectRatio");
-  // No interpretation rules are kept here yet: square pixels unless the plug-in says.
-  outRatio = MF::PixelAspectRatio(1, 1);
+  outRatio = RatioForFrameSize(inFrameBounds);
   outFromHost = true;
   MF::BinaryData blob;
   MF::PixelAspectRatio fromBlob;

@@ -13,6 +13,7 @@
 #include "Importer/ImporterInstance.h"
 #include "Importer/ImporterMessages.h"
 #include "Importer/ImporterPool.h"
+#include "Importer/InterpretationRules.h"
 #include "Importer/LocalImporterModule.h"
 #include "Importer/Ostravin.h"
 #include "Importer/UnquietPeriodGuard.h"
@@ -927,5 +928,12 @@ ZNK::Result Importer::GetRawFrameFromCache(VF::VideoFrameMemoryRef& outFrame, in
 }
 
 void Importer::ClearRawFrameCache() { mRawFrames.Clear(); }
+
+MF::PixelAspectRatio Importer::RatioForFrameSize(const FrameBounds& inFrameBounds) {
+  const InterpretationRules rules;
+  unsigned long numerator = 1, denominator = 1;
+  rules.LookupAspect(inFrameBounds.Width(), inFrameBounds.Height(), numerator, denominator);
+  return MF::PixelAspectRatio(static_cast<uint32_t>(numerator), static_cast<uint32_t>(denominator));
+}
 
 }  // namespace ML

@@ -125,6 +125,10 @@ class Importer : public BE::IMediaInfo,
   // An id of the file's content: a hash of a fixed text and the file's modification time.
   static ZNK::Guid ComputeMediaStateID(const Pilvart::UTF16String& inPath);
 
+  // The interpretation rules' pixel aspect ratio of a frame size (read anew for each
+  // question), 1/1 when no rule names the size.
+  static MF::PixelAspectRatio RatioForFrameSize(const FrameBounds& inFrameBounds);
+
   // Background indexing of stream group inStreamIndex for a plug-in that asked for it;
   // runs on the deferred-media-processing queue with the importer lock held throughout.
   // Only a deferred twin calls the plug-in (selector 48, again while it asks for more) and

@@ -130,11 +130,11 @@ ZNK::Result SyntheticImporter::CreateSource(const ZNK::Guid& inMediaType, uint32
   return kMLResult_Success;
 }
 
-ZNK::Result SyntheticImporter::GetPixelAspectRatio(const MF::BinaryData&, const FrameBounds&,
+ZNK::Result SyntheticImporter::GetPixelAspectRatio(const MF::BinaryData&,
+                                                   const FrameBounds& inFrameBounds,
                                                    MF::PixelAspectRatio& outRatio,
                                                    bool& outFromHost) {
-  // Square pixels until interpretation rules exist to say otherwise.
-  outRatio = MF::PixelAspectRatio(1, 1);
+  outRatio = RatioForFrameSize(inFrameBounds);
   outFromHost = true;
   return 0;
 }

@@ -610,6 +610,31 @@ TEST_F(FileImporterTest, FieldTypesComeFromTheFirstUsableBlob) {
   }
 }
 
+// Without a blob, the interpretation rules give the ratio of the frame size; a blob wins.
+TEST_F(FileImporterTest, TheRulesFileGivesTheRatioOfAFrameSize) {
+  using Keys = ML::FileImporterBlobs;
+  const fs::path rules = mMediaDir / "rules";
+  fs::create_directories(rules);
+  std::ofstream(rules / "Interpretation Rules.txt") << "# sizes\n720, 576 PAL = 16/15/\"PAL\"\n";
+  setenv("OSTRAVIN_PLUGINS_LOCALIZED_DIR", rules.c_str(), 1);
+  auto importer = Make(Module(kOneAudioGroup));
+  ASSERT_EQ(ML::kMLResult_Success, Open(importer, File("rules.abc")));
+  importer->SetPlugInMetaDataCallsForTesting(BlobCalls({}));
+  MF::PixelAspectRatio ratio;
+  bool fromHost = false;
+  EXPECT_EQ(0, importer->GetPixelAspectRatio({}, {0, 0, 720, 576}, ratio, fromHost));
+  EXPECT_EQ(MF::PixelAspectRatio(16, 15), ratio);
+  EXPECT_TRUE(fromHost);
+  EXPECT_EQ(0, importer->GetPixelAspectRatio({}, {0, 0, 640, 480}, ratio, fromHost));
+  EXPECT_EQ(MF::PixelAspectRatio(1, 1), ratio);
+  importer->SetPlugInMetaDataCallsForTesting(
+      BlobCalls({{Keys::kKeyPixelAspect, Keys::EncodePixelAspectRatio({10, 11})}}));
+  EXPECT_EQ(0, importer->GetPixelAspectRatio({}, {0, 0, 720, 576}, ratio, fromHost));
+  EXPECT_EQ(MF::PixelAspectRatio(10, 11), ratio);
+  EXPECT_FALSE(fromHost);
+  unsetenv("OSTRAVIN_PLUGINS_LOCALIZED_DIR");
+}
+
 TEST_F(FileImporterTest, PixelAspectAndAlphaComeFromThePluginsBlobs) {
   using Keys = ML::FileImporterBlobs;
   auto importer = Make(Module(kOneAudioGroup));
