@@ -21,6 +21,66 @@ enum {
   kImpSuiteErrorUnknownFileType = (int32_t)0x80040001
 };
 
+#define kImpRPixCacheSuiteName "Draymor RPix Cache Suite"
+#define kImpRPixCacheSuiteVersion1 1
+#define kImpRPixCacheSuiteVersion2 2
+
+/* A frame handle as plug-ins hold it: a memory-shell block (for frames, a frame block of
+   ImporterVideo.h), or a handle the host lent during a call. A handle the host hands back
+   is a new memory-shell block the plug-in owns and frees with DyDisposePtr. */
+typedef void* ImpRPixHand;
+
+/* One form of a cached frame a plug-in asks for: the frame is found only when cached in
+   exactly this size and format. */
+typedef struct ImpRPixFrameFormat {
+  int32_t width;
+  int32_t height;
+  int32_t pixelFormat; /* SDK pixel format, or 0 */
+} ImpRPixFrameFormat;
+IMP_ASSERT_OFFSET(ImpRPixFrameFormat, width, 0, 0);
+IMP_ASSERT_OFFSET(ImpRPixFrameFormat, height, 4, 4);
+IMP_ASSERT_OFFSET(ImpRPixFrameFormat, pixelFormat, 8, 8);
+IMP_ASSERT_SIZE(ImpRPixFrameFormat, 12, 12);
+
+/* Frames a plug-in pushes into the host's caches and fetches again. Frames go to the
+   frame cache of the stream group's video stream, where the host's own frame requests
+   find them; raw frames (blocks of the plug-in's own layout) to the importer's raw-frame
+   cache under a key the plug-in chooses. A null argument, a count below 1, an id that
+   names no importer or a handle the host cannot read is a bad argument; a frame that is
+   not cached, a group without video, or any failure inside the host answers
+   kImpSuiteErrorFailed. A key cached already keeps its first frame. */
+typedef struct ImpRPixCacheSuite1 {
+  int32_t (*AddFrameToCache)(int32_t inCallbackID, uint32_t inStreamGroup, ImpRPixHand inFrame,
+                             int32_t inFrameNumber);
+  int32_t (*GetFrameFromCache)(int32_t inCallbackID, uint32_t inStreamGroup, int32_t inFrameNumber,
+                               int32_t inFormatCount, const ImpRPixFrameFormat* inFormats,
+                               ImpRPixHand* outFrame);
+  int32_t (*AddRawFrameToCache)(int32_t inCallbackID, ImpRPixHand inFrame, int32_t inKey);
+  int32_t (*GetRawFrameFromCache)(int32_t inCallbackID, int32_t inKey, ImpRPixHand* outFrame);
+} ImpRPixCacheSuite1;
+IMP_ASSERT_OFFSET(ImpRPixCacheSuite1, AddFrameToCache, 0, 0);
+IMP_ASSERT_OFFSET(ImpRPixCacheSuite1, GetFrameFromCache, 4, 8);
+IMP_ASSERT_OFFSET(ImpRPixCacheSuite1, AddRawFrameToCache, 8, 16);
+IMP_ASSERT_OFFSET(ImpRPixCacheSuite1, GetRawFrameFromCache, 12, 24);
+IMP_ASSERT_SIZE(ImpRPixCacheSuite1, 16, 32);
+
+/* As version 1, but frames are cached per the importer's private data: inLength bytes at
+   inPrivateData (null only with a length of 0; a negative length is a bad argument). */
+typedef struct ImpRPixCacheSuite2 {
+  int32_t (*AddFrameToCache)(int32_t inCallbackID, uint32_t inStreamGroup, ImpRPixHand inFrame,
+                             int32_t inFrameNumber, const void* inPrivateData, int32_t inLength);
+  int32_t (*GetFrameFromCache)(int32_t inCallbackID, uint32_t inStreamGroup, int32_t inFrameNumber,
+                               int32_t inFormatCount, const ImpRPixFrameFormat* inFormats,
+                               ImpRPixHand* outFrame, const void* inPrivateData, int32_t inLength);
+  int32_t (*AddRawFrameToCache)(int32_t inCallbackID, ImpRPixHand inFrame, int32_t inKey);
+  int32_t (*GetRawFrameFromCache)(int32_t inCallbackID, int32_t inKey, ImpRPixHand* outFrame);
+} ImpRPixCacheSuite2;
+IMP_ASSERT_OFFSET(ImpRPixCacheSuite2, AddFrameToCache, 0, 0);
+IMP_ASSERT_OFFSET(ImpRPixCacheSuite2, GetFrameFromCache, 4, 8);
+IMP_ASSERT_OFFSET(ImpRPixCacheSuite2, AddRawFrameToCache, 8, 16);
+IMP_ASSERT_OFFSET(ImpRPixCacheSuite2, GetRawFrameFromCache, 12, 24);
+IMP_ASSERT_SIZE(ImpRPixCacheSuite2, 16, 32);
+
 #define kImpDeferredProcessingSuiteName "Draymor Deferred Processing Suite"
 #define kImpDeferredProcessingSuiteVersion 1
 

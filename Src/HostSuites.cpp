@@ -8,6 +8,7 @@
 #include "Importer/Importer.h"
 #include "Pelluna/PellunaSupport.h"
 #include "PluginSupport/CallbackInstanceID.h"
+#include "VF/RPix.h"
 
 namespace ML::HostSuites {
 namespace {
@@ -30,6 +31,125 @@ bool ReadText(const char* inText, Pilvart::UTF16String& outText) {
   if (length > kMaxTextLength) return false;
   outText = Pilvart::UTF8to16(std::string_view(inText, length));
   return true;
+}
+
+// --- RPix cache ---
+// Exceptions are caught here too: none may unwind through a plug-in's C frames.
+
+bool ReadPrivateData(const void* inBytes, int32_t inLength, MF::BinaryData& outData) {
+  if (inLength < 0 || (!inBytes && inLength != 0)) return false;
+  if (inLength > 0) outData = MF::BinaryData(inBytes, size_t(inLength));
+  return true;
+}
+
+int32_t AddFrame(int32_t inCallbackID, uint32_t inGroup, ImpRPixHand inFrame, int32_t inFrameNumber,
+                 const MF::BinaryData& inPrivateData) {
+  if (!inFrame) return kImpSuiteErrorBadArgument;
+  try {
+    auto importer = Resolve<Importer>(inCallbackID);
+    if (!importer) return kImpSuiteErrorBadArgument;
+    MF::VideoFrameRef frame(VF::GetRPixHandFrameMapping(inFrame));
+    if (!frame) return kImpSuiteErrorBadArgument;
+    if (ZNK::Failed(importer->AddFrameToCache(frame, inGroup, inFrameNumber, inPrivateData)))
+      return kImpSuiteErrorFailed;
+    return kImpSuiteErrorNone;
+  } catch (...) {
+    return kImpSuiteErrorFailed;
+  }
+}
+
+int32_t GetFrame(int32_t inCallbackID, uint32_t inGroup, int32_t inFrameNumber, int32_t inCount,
+                 const ImpRPixFrameFormat* inFormats, ImpRPixHand* outFrame,
+                 const MF::BinaryData& inPrivateData) {
+  if (!outFrame || !inFormats || inCount <= 0) return kImpSuiteErrorBadArgument;
+  try {
+    auto importer = Resolve<Importer>(inCallbackID);
+    if (!importer) return kImpSuiteErrorBadArgument;
+    std::vector<BE::FrameFormat> formats;
+    formats.reserve(size_t(inCount));
+    for (int32_t i = 0; i < inCount; ++i) {
+      const ImpRPixFrameFormat& element = inFormats[i];
+      const MF::PixelFormat format =
+          element.pixelFormat == 0 ? 0 : VF::SDKToBEPixelFormat(uint32_t(element.pixelFormat));
+      formats.push_back({format, {0, 0, element.width, element.height}});
+    }
+    MF::VideoFrameRef frame;
+    if (ZNK::Failed(importer->GetFrameFromCache(frame, inGroup, inFrameNumber, std::move(formats),
+                                                inPrivateData)) ||
+        !frame)
+      return kImpSuiteErrorFailed;
+    void* block = VF::NewRPixBlockFromVideoFrame(frame);
+    if (!block) return kImpSuiteErrorFailed;
+    *outFrame = block;
+    return kImpSuiteErrorNone;
+  } catch (...) {
+    return kImpSuiteErrorFailed;
+  }
+}
+
+int32_t AddFrameToCache1(int32_t inCallbackID, uint32_t inGroup, ImpRPixHand inFrame,
+                         int32_t inFrameNumber) {
+  return AddFrame(inCallbackID, inGroup, inFrame, inFrameNumber, MF::BinaryData());
+}
+
+int32_t GetFrameFromCache1(int32_t inCallbackID, uint32_t inGroup, int32_t inFrameNumber,
+                           int32_t inCount, const ImpRPixFrameFormat* inFormats,
+                           ImpRPixHand* outFrame) {
+  return GetFrame(inCallbackID, inGroup, inFrameNumber, inCount, inFormats, outFrame,
+                  MF::BinaryData());
+}
+
+int32_t AddFrameToCache2(int32_t inCallbackID, uint32_t inGroup, ImpRPixHand inFrame,
+                         int32_t inFrameNumber, const void* inBytes, int32_t inLength) {
+  try {
+    MF::BinaryData data;
+    if (!ReadPrivateData(inBytes, inLength, data)) return kImpSuiteErrorBadArgument;
+    return AddFrame(inCallbackID, inGroup, inFrame, inFrameNumber, data);
+  } catch (...) {
+    return kImpSuiteErrorFailed;
+  }
+}
+
+int32_t GetFrameFromCache2(int32_t inCallbackID, uint32_t inGroup, int32_t inFrameNumber,
+                           int32_t inCount, const ImpRPixFrameFormat* inFormats,
+                           ImpRPixHand* outFrame, const void* inBytes, int32_t inLength) {
+  try {
+    MF::BinaryData data;
+    if (!ReadPrivateData(inBytes, inLength, data)) return kImpSuiteErrorBadArgument;
+    return GetFrame(inCallbackID, inGroup, inFrameNumber, inCount, inFormats, outFrame, data);
+  } catch (...) {
+    return kImpSuiteErrorFailed;
+  }
+}
+
+int32_t AddRawFrameToCache(int32_t inCallbackID, ImpRPixHand inFrame, int32_t inKey) {
+  if (!inFrame) return kImpSuiteErrorBadArgument;
+  try {
+    auto importer = Resolve<Importer>(inCallbackID);
+    if (!importer) return kImpSuiteErrorBadArgument;
+    VF::VideoFrameMemoryRef memory = VF::GetRPixHandFrameMapping(inFrame);
+    if (!memory) return kImpSuiteErrorBadArgument;
+    if (ZNK::Failed(importer->AddRawFrameToCache(memory, inKey))) return kImpSuiteErrorFailed;
+    return kImpSuiteErrorNone;
+  } catch (...) {
+    return kImpSuiteErrorFailed;
+  }
+}
+
+int32_t GetRawFrameFromCache(int32_t inCallbackID, int32_t inKey, ImpRPixHand* outFrame) {
+  if (!outFrame) return kImpSuiteErrorBadArgument;
+  try {
+    auto importer = Resolve<Importer>(inCallbackID);
+    if (!importer) return kImpSuiteErrorBadArgument;
+    VF::VideoFrameMemoryRef memory;
+    if (ZNK::Failed(importer->GetRawFrameFromCache(memory, inKey))) return kImpSuiteErrorFailed;
+    void* block = VF::NewRPixFromVideoMemoryAccess(memory, false, 0);
+    if (!block) return kImpSuiteErrorFailed;
+    *outFrame = block;
+    return kImpSuiteErrorNone;
+  } catch (...) {
+    return kImpSuiteErrorFailed;
+  }
 }
 
 // --- deferred processing ---
@@ -173,6 +293,10 @@ int32_t SetStreamFileCount(int32_t inCallbackID, int32_t inGroup, int32_t inCoun
   }
 }
 
+const ImpRPixCacheSuite1 kRPixCacheSuite1 = {AddFrameToCache1, GetFrameFromCache1,
+                                             AddRawFrameToCache, GetRawFrameFromCache};
+const ImpRPixCacheSuite2 kRPixCacheSuite2 = {AddFrameToCache2, GetFrameFromCache2,
+                                             AddRawFrameToCache, GetRawFrameFromCache};
 const ImpDeferredProcessingSuite kDeferredProcessingSuite = {QueueDeferredProcessing, SetIsPending};
 const ImpFileRegistrationSuite kFileRegistrationSuite = {SetDependency, GetDependency,
                                                          DeleteDependency};
@@ -181,6 +305,8 @@ const ImpImporterFileManagerSuite kImporterFileManagerSuite = {SetStreamFileCoun
 
 }  // namespace
 
+const ImpRPixCacheSuite1& RPixCacheSuite1() { return kRPixCacheSuite1; }
+const ImpRPixCacheSuite2& RPixCacheSuite2() { return kRPixCacheSuite2; }
 const ImpDeferredProcessingSuite& DeferredProcessingSuite() { return kDeferredProcessingSuite; }
 const ImpFileRegistrationSuite& FileRegistrationSuite() { return kFileRegistrationSuite; }
 const ImpFileSuite& FileSuite() { return kFileSuite; }
@@ -192,6 +318,8 @@ int32_t RegisterSuites() {
     int32_t mVersion;
     const void* mTable;
   } suites[] = {
+      {kImpRPixCacheSuiteName, kImpRPixCacheSuiteVersion1, &kRPixCacheSuite1},
+      {kImpRPixCacheSuiteName, kImpRPixCacheSuiteVersion2, &kRPixCacheSuite2},
       {kImpDeferredProcessingSuiteName, kImpDeferredProcessingSuiteVersion,
        &kDeferredProcessingSuite},
       {kImpFileRegistrationSuiteName, kImpFileRegistrationSuiteVersion, &kFileRegistrationSuite},

@@ -6,6 +6,8 @@
 
 namespace ML::HostSuites {
 
+const ImpRPixCacheSuite1& RPixCacheSuite1();
+const ImpRPixCacheSuite2& RPixCacheSuite2();
 const ImpDeferredProcessingSuite& DeferredProcessingSuite();
 const ImpFileRegistrationSuite& FileRegistrationSuite();
 const ImpFileSuite& FileSuite();

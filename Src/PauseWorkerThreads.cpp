@@ -5,6 +5,7 @@
 
 #include "Importer/ImporterDeferredProcessing.h"
 #include "MLFoundation/GlobalWorkQueue.h"
+#include "Source/AudioSourceQueue.h"
 #include "ZNK/CriticalSection.h"
 #include "ZNK/Exception.h"
 #include "ZNK/SharedThreadedWorkQueue.h"
@@ -67,9 +68,9 @@ void PauseWorkerThreads(bool inPause) {
   PauseState& state = Pause();
   ZNK::CriticalSectionLock lock(state.mLock, "PauseWorkerThreads");
   state.mPaused = inPause;
-  // The audio source queue joins here, first of all, once its class is registered: the
-  // class kAudioSourceQueueClassID queried for the queue, an empty answer thrown as
-  // ZNK::NullInterfaceException, then its Pause(inPause).
+  ZNK::InterfaceRef<AudioSourceQueue> audioSources = GetAudioSourceQueue();
+  if (!audioSources) throw ZNK::NullInterfaceException();
+  audioSources->Pause(inPause);
   ImporterDeferredProcessing::Pause(inPause);
   ZNK::SharedThreadedWorkQueue& shared = ZNK::SharedThreadedWorkQueue::Instance();
   for (int32_t priority = 0; priority < ZNK::SharedThreadedWorkQueue::kPriorityCount; ++priority)

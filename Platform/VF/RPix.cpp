@@ -4,10 +4,12 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "SDK/ImporterVideo.h"
 #include "SDK/MemoryShell.h"
 #include "VF/VideoFrame.h"
+#include "ZNK/Object.h"
 
 namespace VF {
 namespace {
@@ -33,6 +35,36 @@ Registry& GetRegistry() {
 RPixRecord* Find(Registry& inRegistry, RPixHandle inHandle) {
   auto* record = static_cast<RPixRecord*>(inHandle);
   return inRegistry.rpix.count(record) ? record : nullptr;
+}
+
+// Bytes behind a handle, holding what they belong to; a frame when they form one.
+class RPixMemory final : public ZNK::Object<IVideoFrameMemoryAccess> {
+ public:
+  RPixMemory(MF::VideoFrameRef inFrame, const uint8_t* inData, uint64_t inSize)
+      : mFrame(std::move(inFrame)), mData(inData), mSize(inSize) {}
+  RPixMemory(std::vector<uint8_t> inBytes, MF::VideoFrameRef inFrame)
+      : mFrame(std::move(inFrame)), mBytes(std::move(inBytes)) {
+    mData = mBytes.data();
+    mSize = mBytes.size();
+  }
+
+  ZNK::Result QueryInterface(const ZNK::Guid& inIID, void** outInterface) override {
+    if (outInterface && inIID == MF::IVideoFrame::kIID && mFrame)
+      return mFrame->QueryInterface(inIID, outInterface);
+    return Object::QueryInterface(inIID, outInterface);
+  }
+  const uint8_t* GetData() override { return mData; }
+  uint64_t GetSize() override { return mSize; }
+
+ private:
+  MF::VideoFrameRef mFrame;
+  std::vector<uint8_t> mBytes;
+  const uint8_t* mData = nullptr;
+  uint64_t mSize = 0;
+};
+
+VideoFrameMemoryRef MakeMemory(ZNK::InterfaceRef<RPixMemory> inMemory) {
+  return VideoFrameMemoryRef(static_cast<IVideoFrameMemoryAccess*>(inMemory.Get()));
 }
 
 }  // namespace
@@ -140,6 +172,60 @@ void pwDispose(int16_t inWorld, int32_t) {
   Registry& registry = GetRegistry();
   std::lock_guard lock(registry.mutex);
   registry.worlds.erase(inWorld);
+}
+
+VideoFrameMemoryRef GetRPixHandFrameMapping(RPixHandle inHandle) {
+  if (!inHandle) return {};
+  Registry& registry = GetRegistry();
+  {
+    std::lock_guard lock(registry.mutex);
+    if (RPixRecord* record = Find(registry, inHandle)) {
+      const int32_t height = record->frame->GetBounds().Height();
+      return MakeMemory(ZNK::MakeObject<RPixMemory>(record->frame, record->pixels,
+                                                    uint64_t(record->rowBytes) * height));
+    }
+  }
+  const size_t size = DyGetPtrSize(inHandle);
+  if (size == 0) return {};
+  const auto* bytes = static_cast<const uint8_t*>(inHandle);
+  MF::VideoFrameRef frame;
+  if (ZNK::Failed(GetVideoFrameFromRPix(inHandle, frame))) frame = {};
+  return MakeMemory(
+      ZNK::MakeObject<RPixMemory>(std::vector<uint8_t>(bytes, bytes + size), std::move(frame)));
+}
+
+void* NewRPixBlockFromVideoFrame(const MF::VideoFrameRef& inFrame) {
+  PixelView view;
+  if (!inFrame || !GetPixelView(inFrame.Get(), view) || !view.info) return nullptr;
+  const uint32_t sdkFormat = BEToSDKPixelFormat(inFrame->GetPixelFormat());
+  if (sdkFormat == kSDKPixelFormat_Bad) return nullptr;
+  const int64_t rowLength = int64_t(view.width) * view.info->bytesPerPixel;
+  const int64_t size = int64_t(sizeof(ImporterFrameBuffer)) + rowLength * view.height;
+  if (rowLength <= 0 || rowLength > INT32_MAX || size > kMaxFrameBytes) return nullptr;
+  auto* block = static_cast<uint8_t*>(DyNewPtr(size_t(size)));
+  if (!block) return nullptr;
+  ImporterFrameBuffer header = {};
+  header.width = view.width;
+  header.height = view.height;
+  header.rowBytes = int32_t(rowLength);
+  header.pixelFormat = int32_t(sdkFormat);
+  header.fieldType = inFrame->GetFieldType();
+  header.alphaType = inFrame->GetAlphaType();
+  header.pixelOffset = int32_t(sizeof header);
+  std::memcpy(block, &header, sizeof header);
+  for (int32_t row = 0; row < view.height; ++row)
+    std::memcpy(block + sizeof header + rowLength * row, view.Row(row), size_t(rowLength));
+  return block;
+}
+
+void* NewRPixFromVideoMemoryAccess(const VideoFrameMemoryRef& inMemory, bool, int32_t) {
+  if (!inMemory) return nullptr;
+  const uint8_t* data = inMemory->GetData();
+  const uint64_t size = inMemory->GetSize();
+  if (!data || size == 0 || size > uint64_t(kMaxFrameBytes)) return nullptr;
+  void* block = DyNewPtr(size_t(size));
+  if (block) std::memcpy(block, data, size_t(size));
+  return block;
 }
 
 int32_t GetLiveRPixCount() {

@@ -34,6 +34,19 @@ int16_t pwNew(RPixHandle inHandle);
 RPixHandle pwGetRPix(int16_t inWorld);
 void pwDispose(int16_t inWorld, int32_t inFlags);
 
+// What a handle a plug-in passes back stands for: a handle made here maps to its frame's
+// pixels, a plug-in's memory-shell block to a copy of its bytes. The object also answers
+// MF::IVideoFrame when the handle is a host frame or the block a valid frame block
+// (ImporterFrameBuffer). Null for a null handle or one neither side knows.
+VideoFrameMemoryRef GetRPixHandFrameMapping(RPixHandle inHandle);
+// A new memory-shell block the receiving plug-in owns and frees with DyDisposePtr: the
+// frame as a frame block. Null for a frame without pixels or a format plug-ins lack.
+void* NewRPixBlockFromVideoFrame(const MF::VideoFrameRef& inFrame);
+// The memory's bytes as a new memory-shell block the receiving plug-in owns; null when
+// there are none or too many.
+void* NewRPixFromVideoMemoryAccess(const VideoFrameMemoryRef& inMemory, bool inFlag,
+                                   int32_t inValue);
+
 // Handles alive now (for leak checks).
 int32_t GetLiveRPixCount();
 

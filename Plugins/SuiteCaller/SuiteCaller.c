@@ -11,6 +11,8 @@
 #include <string.h>
 
 #include "SDK/ImporterSDK.h"
+#include "SDK/ImporterVideo.h"
+#include "SDK/MemoryShell.h"
 
 IMP_EXPORT int32_t SuiteCaller_Run(const SuiteCallerIDs* inIDs, char* outFirst,
                                    uint32_t inFirstSize);
@@ -30,7 +32,102 @@ static void Expect(int32_t inExpected, int32_t inAnswer, const char* inWhat) {
   pthread_mutex_unlock(&sMutex);
 }
 
+/* A 2 x 2 frame block of the host's 8-bit BGRA format. */
+static void* NewFrameBlock(void) {
+  ImporterFrameBuffer header;
+  unsigned char* block = (unsigned char*)DyNewPtr(sizeof header + 16);
+  if (!block) return NULL;
+  memset(&header, 0, sizeof header);
+  header.width = 2;
+  header.height = 2;
+  header.rowBytes = 8;
+  header.pixelFormat = 'b' | 'g' << 8 | 'r' << 16 | 'a' << 24;
+  header.pixelOffset = (int32_t)sizeof header;
+  memcpy(block, &header, sizeof header);
+  memset(block + sizeof header, 0x7f, 16);
+  return block;
+}
+
+static void* NewRawBlock(const char* inText) {
+  size_t length = strlen(inText);
+  void* block = DyNewPtr(length);
+  if (block) memcpy(block, inText, length);
+  return block;
+}
+
+/* The importer has no video: frames are refused, raw frames kept. Every thread caches the
+   same bytes under the same key, so whichever came first is found. */
+static void CallRPixSuites(const SuiteCallerIDs* inIDs, const ImpRPixCacheSuite1* v1,
+                           const ImpRPixCacheSuite2* v2) {
+  const ImpRPixFrameFormat format = {2, 2, 'b' | 'g' << 8 | 'r' << 16 | 'a' << 24};
+  ImpRPixHand out = NULL;
+  void* frame = NewFrameBlock();
+  void* raw = NewRawBlock("raw bytes");
+  if (!frame || !raw) {
+    Expect(1, 0, "memory shell block");
+    DyDisposePtr(frame);
+    DyDisposePtr(raw);
+    return;
+  }
+
+  Expect(kImpSuiteErrorBadArgument, v1->AddFrameToCache(inIDs->importerID, 0, NULL, 0),
+         "rpix add, null handle");
+  Expect(kImpSuiteErrorBadArgument, v1->AddFrameToCache(inIDs->unknownID, 0, frame, 0),
+         "rpix add, unknown id");
+  Expect(kImpSuiteErrorBadArgument, v1->AddFrameToCache(inIDs->registryID, 0, frame, 0),
+         "rpix add, not an importer");
+  Expect(kImpSuiteErrorBadArgument, v1->AddFrameToCache(inIDs->importerID, 0, raw, 0),
+         "rpix add, not a frame block");
+  Expect(kImpSuiteErrorFailed, v1->AddFrameToCache(inIDs->importerID, 0, frame, 0),
+         "rpix add, no video");
+  Expect(kImpSuiteErrorFailed, v2->AddFrameToCache(inIDs->importerID, 0, frame, 0, "p", 1),
+         "rpix add 2, no video");
+  Expect(kImpSuiteErrorBadArgument, v2->AddFrameToCache(inIDs->importerID, 0, frame, 0, NULL, 1),
+         "rpix add 2, null data");
+  Expect(kImpSuiteErrorBadArgument, v2->AddFrameToCache(inIDs->importerID, 0, frame, 0, "p", -1),
+         "rpix add 2, negative length");
+
+  Expect(kImpSuiteErrorBadArgument,
+         v1->GetFrameFromCache(inIDs->importerID, 0, 0, 0, &format, &out), "rpix get, count 0");
+  Expect(kImpSuiteErrorBadArgument, v1->GetFrameFromCache(inIDs->importerID, 0, 0, 1, NULL, &out),
+         "rpix get, null formats");
+  Expect(kImpSuiteErrorBadArgument,
+         v1->GetFrameFromCache(inIDs->importerID, 0, 0, 1, &format, NULL), "rpix get, null out");
+  Expect(kImpSuiteErrorBadArgument, v1->GetFrameFromCache(inIDs->unknownID, 0, 0, 1, &format, &out),
+         "rpix get, unknown id");
+  Expect(kImpSuiteErrorFailed, v1->GetFrameFromCache(inIDs->importerID, 0, 0, 1, &format, &out),
+         "rpix get, no video");
+  Expect(kImpSuiteErrorFailed,
+         v2->GetFrameFromCache(inIDs->importerID, 0, 0, 1, &format, &out, "p", 1),
+         "rpix get 2, no video");
+  Expect(1, out == NULL, "rpix get, out untouched");
+
+  Expect(kImpSuiteErrorBadArgument, v1->AddRawFrameToCache(inIDs->importerID, NULL, 3),
+         "rpix add raw, null handle");
+  Expect(kImpSuiteErrorBadArgument, v1->AddRawFrameToCache(inIDs->unknownID, raw, 3),
+         "rpix add raw, unknown id");
+  Expect(kImpSuiteErrorNone, v1->AddRawFrameToCache(inIDs->importerID, raw, 3), "rpix add raw");
+  Expect(kImpSuiteErrorNone, v2->AddRawFrameToCache(inIDs->importerID, frame, 3),
+         "rpix add raw again");
+  Expect(kImpSuiteErrorBadArgument, v1->GetRawFrameFromCache(inIDs->importerID, 3, NULL),
+         "rpix get raw, null out");
+  Expect(kImpSuiteErrorFailed, v1->GetRawFrameFromCache(inIDs->importerID, 4, &out),
+         "rpix get raw, not cached");
+  Expect(kImpSuiteErrorNone, v2->GetRawFrameFromCache(inIDs->importerID, 3, &out), "rpix get raw");
+  if (out) {
+    Expect(1, DyGetPtrSize(out) == 9 && memcmp(out, "raw bytes", 9) == 0,
+           "rpix get raw, the first bytes");
+    DyDisposePtr(out);
+  }
+  DyDisposePtr(frame);
+  DyDisposePtr(raw);
+}
+
 static void CallEverySuite(const SuiteCallerIDs* inIDs) {
+  const ImpRPixCacheSuite1* v1 = (const ImpRPixCacheSuite1*)sSuites->acquireSuite(
+      kImpRPixCacheSuiteName, kImpRPixCacheSuiteVersion1);
+  const ImpRPixCacheSuite2* v2 = (const ImpRPixCacheSuite2*)sSuites->acquireSuite(
+      kImpRPixCacheSuiteName, kImpRPixCacheSuiteVersion2);
   const ImpDeferredProcessingSuite* dp = (const ImpDeferredProcessingSuite*)sSuites->acquireSuite(
       kImpDeferredProcessingSuiteName, kImpDeferredProcessingSuiteVersion);
   const ImpFileRegistrationSuite* fr = (const ImpFileRegistrationSuite*)sSuites->acquireSuite(
@@ -39,7 +136,7 @@ static void CallEverySuite(const SuiteCallerIDs* inIDs) {
       (const ImpFileSuite*)sSuites->acquireSuite(kImpFileSuiteName, kImpFileSuiteVersion);
   const ImpImporterFileManagerSuite* fm = (const ImpImporterFileManagerSuite*)sSuites->acquireSuite(
       kImpImporterFileManagerSuiteName, kImpImporterFileManagerSuiteVersion);
-  if (!dp || !fr || !file || !fm) {
+  if (!v1 || !v2 || !dp || !fr || !file || !fm) {
     pthread_mutex_lock(&sMutex);
     ++sUnacquired;
     pthread_mutex_unlock(&sMutex);
@@ -98,6 +195,8 @@ static void CallEverySuite(const SuiteCallerIDs* inIDs) {
          "count, unknown id");
   Expect(kImpSuiteErrorFailed, fm->SetStreamFileCount(inIDs->importerID, 0, 1),
          "count, no instance");
+
+  CallRPixSuites(inIDs, v1, v2);
 }
 
 static void* Caller(void* inIDs) {
