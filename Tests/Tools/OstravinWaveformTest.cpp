@@ -83,7 +83,8 @@ void ExpectBurst(const Picture& inPicture, uint32_t inLanes, uint32_t inLaneHeig
     }
   }
   if (inLanes > 1) {
-    EXPECT_GT(inPicture.Ink(250, 0, inLaneHeight), inPicture.Ink(250, inLaneHeight, inLaneHeight));
+    EXPECT_GT(inPicture.Ink(250, 0, inLaneHeight), inPicture.Ink(250, inLaneHeight, inLaneHeight))
+        << "the quieter channel is drawn smaller";
   }
 }
 
@@ -113,20 +114,7 @@ TEST_F(OstravinWaveform, DrawsTheBurstWhereItIsInEveryLane) {
   ASSERT_EQ(run.status, 0) << run.output;
   Picture p;
   ASSERT_TRUE(ReadPicture(picture, p));
-  ASSERT_EQ(p.mWidth, 500u);
-  ASSERT_EQ(p.mHeight, 200u);
-  for (uint32_t lane = 0; lane < 2; ++lane) {
-    SCOPED_TRACE(lane);
-    for (uint32_t x = 0; x < 500; ++x) {
-      const uint32_t ink = p.Ink(x, lane * 100, 100);
-      if (x > 202 && x < 298) {
-        EXPECT_GE(ink, lane == 0 ? 70u : 15u) << "column " << x;
-      } else if (x < 198 || x > 302) {
-        EXPECT_LE(ink, 1u) << "column " << x << ": only the centre line";
-      }
-    }
-  }
-  EXPECT_GT(p.Ink(250, 0, 100), p.Ink(250, 100, 100)) << "the quieter channel is drawn smaller";
+  ExpectBurst(p, 2, 100);
 }
 
 TEST_F(OstravinWaveform, OneChannelGivesOneLane) {
