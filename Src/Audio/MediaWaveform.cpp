@@ -20,14 +20,16 @@ namespace ML {
 
 namespace {
 
-// The stream's valid, complete peak file, as the host last saw it; null when none.
+// The stream's valid, complete peak file: the one at inPath when given, else the one the host
+// last saw; null when none.
 AudioPeakFileRef FindPeakFile(const BE::MediaInfoRef& inMediaInfo,
-                              const AudioImporterStreamRef& inStream, uint32_t inChannels) {
+                              const AudioImporterStreamRef& inStream, uint32_t inChannels,
+                              const Pilvart::UTF16String& inPath) {
   auto file = ZNK::InterfaceRef<BE::IMediaFile>::Query(inMediaInfo.Get());
   if (!file) return {};
   const ZNK::Guid content = file->GetContentStateID();
   const Pilvart::UTF16String path =
-      FindPeakPathByKey(inChannels, inStream->GetFrameRate(), 0, content);
+      inPath.empty() ? FindPeakPathByKey(inChannels, inStream->GetFrameRate(), 0, content) : inPath;
   if (path.empty() || !ValidatePeakFile(path, inChannels, inStream->GetFrameRate(), 0, content))
     return {};
   AudioPeakFileRef peaks = AudioPeakFile::Create();
@@ -40,16 +42,25 @@ AudioPeakFileRef FindPeakFile(const BE::MediaInfoRef& inMediaInfo,
   return peaks;
 }
 
+AudioImporterStreamRef FirstAudioStream(const BE::MediaInfoRef& inMediaInfo) {
+  if (!inMediaInfo || inMediaInfo->GetStreamCount(BE::kMediaType_Audio) <= 0) return {};
+  return StreamOfSource<AudioImporterStream>(inMediaInfo->GetStream(BE::kMediaType_Audio, 0));
+}
+
 }  // namespace
 
+bool GetMediaWaveformRate(const BE::MediaInfoRef& inMediaInfo, ZNK::FrameRate& outRate) {
+  AudioImporterStreamRef stream = FirstAudioStream(inMediaInfo);
+  if (!stream) return false;
+  outRate = stream->GetFrameRate();
+  return true;
+}
+
 ZNK::Result ComputeMediaWaveform(const BE::MediaInfoRef& inMediaInfo, uint32_t inPoints,
-                                 int32_t inChannel, MediaWaveform& outWaveform) {
+                                 int32_t inChannel, MediaWaveform& outWaveform,
+                                 const Pilvart::UTF16String& inPeakFilePath) {
   outWaveform = MediaWaveform();
-  if (!inMediaInfo) return kMLResult_UnsupportedFileType;
-  AudioImporterStreamRef stream =
-      inMediaInfo->GetStreamCount(BE::kMediaType_Audio) > 0
-          ? StreamOfSource<AudioImporterStream>(inMediaInfo->GetStream(BE::kMediaType_Audio, 0))
-          : AudioImporterStreamRef();
+  AudioImporterStreamRef stream = FirstAudioStream(inMediaInfo);
   if (!stream) return kMLResult_UnsupportedFileType;
   ZNK::InterfaceRef<AR::IAudioSource> streamSource = ImporterStreamAudioSource::Create(stream);
   const uint32_t channels = [&] {
@@ -71,7 +82,7 @@ ZNK::Result ComputeMediaWaveform(const BE::MediaInfoRef& inMediaInfo, uint32_t i
       duration <= ZNK::kTime_Zero)
     return kMLResult_Failed;
 
-  AudioPeakFileRef peakFile = FindPeakFile(inMediaInfo, stream, channels);
+  AudioPeakFileRef peakFile = FindPeakFile(inMediaInfo, stream, channels, inPeakFilePath);
   auto source = ZNK::MakeObject<StreamScanSource>(streamSource, peakFile);
   AudioWaveformRef waveform = AudioWaveform::Create();
   waveform->SetSyntheticSource(

@@ -66,6 +66,35 @@ void WriteBurst(const fs::path& inPath, int inChannels) {
   sf_close(file);
 }
 
+// The picture of WriteBurst's file at 500 columns: ink in every lane over the burst, the
+// centre line alone elsewhere, the quieter second channel drawn smaller.
+void ExpectBurst(const Picture& inPicture, uint32_t inLanes, uint32_t inLaneHeight) {
+  ASSERT_EQ(inPicture.mWidth, 500u);
+  ASSERT_EQ(inPicture.mHeight, inLanes * inLaneHeight);
+  for (uint32_t lane = 0; lane < inLanes; ++lane) {
+    SCOPED_TRACE(lane);
+    for (uint32_t x = 0; x < 500; ++x) {
+      const uint32_t ink = inPicture.Ink(x, lane * inLaneHeight, inLaneHeight);
+      if (x > 202 && x < 298) {
+        EXPECT_GE(ink, (lane == 0 ? 70u : 15u) * inLaneHeight / 100) << "column " << x;
+      } else if (x < 198 || x > 302) {
+        EXPECT_LE(ink, 1u) << "column " << x << ": only the centre line";
+      }
+    }
+  }
+  if (inLanes > 1) {
+    EXPECT_GT(inPicture.Ink(250, 0, inLaneHeight), inPicture.Ink(250, inLaneHeight, inLaneHeight))
+        << "the quieter channel is drawn smaller";
+  }
+}
+
+std::vector<fs::path> CacheFiles(const fs::path& inFolder, const std::string& inExtension) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::recursive_directory_iterator(inFolder))
+    if (entry.path().extension() == inExtension) found.push_back(entry.path());
+  return found;
+}
+
 class OstravinWaveform : public testing::Test {
  protected:
   void SetUp() override {
@@ -85,20 +114,7 @@ TEST_F(OstravinWaveform, DrawsTheBurstWhereItIsInEveryLane) {
   ASSERT_EQ(run.status, 0) << run.output;
   Picture p;
   ASSERT_TRUE(ReadPicture(picture, p));
-  ASSERT_EQ(p.mWidth, 500u);
-  ASSERT_EQ(p.mHeight, 200u);
-  for (uint32_t lane = 0; lane < 2; ++lane) {
-    SCOPED_TRACE(lane);
-    for (uint32_t x = 0; x < 500; ++x) {
-      const uint32_t ink = p.Ink(x, lane * 100, 100);
-      if (x > 202 && x < 298) {
-        EXPECT_GE(ink, lane == 0 ? 70u : 15u) << "column " << x;
-      } else if (x < 198 || x > 302) {
-        EXPECT_LE(ink, 1u) << "column " << x << ": only the centre line";
-      }
-    }
-  }
-  EXPECT_GT(p.Ink(250, 0, 100), p.Ink(250, 100, 100)) << "the quieter channel is drawn smaller";
+  ExpectBurst(p, 2, 100);
 }
 
 TEST_F(OstravinWaveform, OneChannelGivesOneLane) {
@@ -139,4 +155,56 @@ TEST_F(OstravinWaveform, BadUsageAndFilesItCannotDraw) {
     EXPECT_NE(run.output.find(c.mSays), std::string::npos) << run.output;
   }
   EXPECT_FALSE(fs::exists(mMedia / "x.png"));
+}
+
+TEST_F(OstravinWaveform, ConformsOnceThenDrawsFromThePeakFile) {
+  const fs::path audio = mMedia / "burst.wav", cache = OstravinTest::MakeTempDir("cache");
+  WriteBurst(audio, 2);
+  setenv("OSTRAVIN_MEDIA_CACHE", cache.c_str(), 1);
+  auto draw = [&](const fs::path& inPicture, Picture& outPicture) {
+    ToolRun run = Ostravin("waveform " + audio.string() + " --width 500 --height 100 --out " +
+                           inPicture.string());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("from the peak file"), std::string::npos) << run.output;
+    EXPECT_TRUE(ReadPicture(inPicture, outPicture));
+    return run.output;
+  };
+
+  Picture first, second;
+  const std::string made = draw(mMedia / "first.png", first);
+  EXPECT_NE(made.find("conformed"), std::string::npos) << made;
+  const auto cfa = CacheFiles(cache, ".cfa"), pek = CacheFiles(cache, ".pek");
+  ASSERT_EQ(cfa.size(), 1u) << made;
+  ASSERT_EQ(pek.size(), 1u) << made;
+  EXPECT_NE(made.find(pek[0].string()), std::string::npos) << made;
+  EXPECT_NE(cfa[0].filename().string().find("44100"), std::string::npos)
+      << "conformed at the file's own rate: " << cfa[0];
+  ExpectBurst(first, 2, 100);
+
+  const auto written = fs::last_write_time(pek[0]);
+  const std::string found = draw(mMedia / "second.png", second);
+  EXPECT_EQ(found.find("conformed"), std::string::npos) << found;
+  EXPECT_EQ(fs::last_write_time(pek[0]), written);
+  EXPECT_EQ(CacheFiles(cache, ".cfa").size(), 1u);
+  EXPECT_TRUE(first.mRgb == second.mRgb) << "the same peak file draws the same picture";
+}
+
+TEST_F(OstravinWaveform, ACacheItCannotConformIntoFallsBackToTheSamples) {
+  const fs::path audio = mMedia / "burst.wav", picture = mMedia / "samples.png";
+  const fs::path notAFolder = mMedia / "cache-is-a-file";
+  WriteBurst(audio, 2);
+  {
+    std::FILE* f = std::fopen(notAFolder.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  setenv("OSTRAVIN_MEDIA_CACHE", notAFolder.c_str(), 1);
+  ToolRun run = Ostravin("waveform " + audio.string() + " --width 500 --height 100 --out " +
+                         picture.string());
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("could not be conformed"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("from the samples"), std::string::npos) << run.output;
+  Picture p;
+  ASSERT_TRUE(ReadPicture(picture, p));
+  ExpectBurst(p, 2, 100);
 }

@@ -65,41 +65,13 @@ class Progress {
   std::chrono::steady_clock::time_point mLast = std::chrono::steady_clock::now();
 };
 
-enum class Outcome { kDone, kFailed, kInterrupted };
-
-// Runs one stream's source on the queue until it is finished, failed or interrupted.
-Outcome ConformStream(const ZNK::InterfaceRef<AR::IAudioSourceFile>& inFile,
-                      const ZNK::Time& inDuration, const std::string& inName, bool& outFound) {
-  outFound = inFile->IsFinished(false) && !ZNK::Failed(inFile->GetError());
-  if (outFound) return Outcome::kDone;
-  if (ZNK::Failed(inFile->GetError())) return Outcome::kFailed;
-  Progress progress(inName);
-  inFile->StartProcessing();
-  while (!inFile->IsFinished(false)) {
-    if (sInterrupted.load()) {
-      // The queue cancels the run; the files are let go as a project drops unfinished
-      // media, so not even an empty pair stays behind.
-      inFile->StopProcessing();
-      if (ZNK::InterfaceRef<BE::IFileOwner> owner{inFile}; owner) owner->DeleteFiles();
-      return Outcome::kInterrupted;
-    }
-    const double total = double(inDuration.GetTicks());
-    progress.Show(total > 0 ? std::min(1.0, double(inFile->GetProcessedTime().GetTicks()) / total)
-                            : 0.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (ZNK::Failed(inFile->GetError())) return Outcome::kFailed;
-  progress.Show(1.0);
-  return Outcome::kDone;
-}
-
-Outcome ConformOne(ML::ImporterFactory& inFactory, const std::string& inArgument,
-                   const ZNK::FrameRate& inRate) {
+ConformOutcome ConformOne(ML::ImporterFactory& inFactory, const std::string& inArgument,
+                          const ZNK::FrameRate& inRate) {
   const Pilvart::UTF16String path =
       ZNK::PathUtils::ToNormalizedPath(ZNK::PathUtils::FromOSPath(inArgument));
   if (!ZNK::PathUtils::ExistsOnDisk(path) || ZNK::PathUtils::IsDirectory(path)) {
     std::fprintf(stderr, "%s: no such file\n", inArgument.c_str());
-    return Outcome::kFailed;
+    return ConformOutcome::kFailed;
   }
   bool flag = false;
   BE::MediaInfoRef importer;
@@ -111,15 +83,15 @@ Outcome ConformOne(ML::ImporterFactory& inFactory, const std::string& inArgument
   if (opened < 0 || !importer) {
     std::fprintf(stderr, "%s: no importer opened it (0x%08" PRIx32 ")\n", inArgument.c_str(),
                  uint32_t(opened));
-    return Outcome::kFailed;
+    return ConformOutcome::kFailed;
   }
   const int32_t streams = importer->GetStreamCount(BE::kMediaType_Audio);
   if (streams <= 0) {
     std::fprintf(stderr, "%s: no audio\n", inArgument.c_str());
-    return Outcome::kFailed;
+    return ConformOutcome::kFailed;
   }
-  Outcome outcome = Outcome::kDone;
-  for (int32_t i = 0; i < streams && outcome == Outcome::kDone; ++i) {
+  ConformOutcome outcome = ConformOutcome::kDone;
+  for (int32_t i = 0; i < streams && outcome == ConformOutcome::kDone; ++i) {
     const auto started = std::chrono::steady_clock::now();
     MF::SourceRef source;
     const int32_t created =
@@ -128,16 +100,16 @@ Outcome ConformOne(ML::ImporterFactory& inFactory, const std::string& inArgument
     if (created < 0 || !file) {
       std::fprintf(stderr, "%s: audio stream %d has no conformed source (0x%08" PRIx32 ")\n",
                    inArgument.c_str(), i, uint32_t(created));
-      return Outcome::kFailed;
+      return ConformOutcome::kFailed;
     }
     bool found = false;
-    outcome = ConformStream(file, source->GetDuration(), inArgument, found);
+    outcome = ConformAudioSource(file, source->GetDuration(), inArgument, found);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (outcome == Outcome::kFailed) {
+    if (outcome == ConformOutcome::kFailed) {
       std::fprintf(stderr, "%s: audio stream %d could not be conformed (0x%08" PRIx32 ")\n",
                    inArgument.c_str(), i, uint32_t(file->GetError()));
-    } else if (outcome == Outcome::kDone) {
+    } else if (outcome == ConformOutcome::kDone) {
       std::printf("%s (audio stream %d)\n  cfa: %s\n  pek: %s\n  %s in %.3f s\n",
                   inArgument.c_str(), i, UTF8(file->GetFilePath()).c_str(),
                   UTF8(file->GetPeakFilePath()).c_str(), found ? "found" : "made", seconds);
@@ -148,6 +120,39 @@ Outcome ConformOne(ML::ImporterFactory& inFactory, const std::string& inArgument
 }
 
 }  // namespace
+
+ConformOutcome ConformAudioSource(const ZNK::InterfaceRef<AR::IAudioSourceFile>& inFile,
+                                  const ZNK::Time& inDuration, const std::string& inName,
+                                  bool& outFound) {
+  outFound = inFile->IsFinished(false) && !ZNK::Failed(inFile->GetError());
+  if (outFound) return ConformOutcome::kDone;
+  if (ZNK::Failed(inFile->GetError())) return ConformOutcome::kFailed;
+  Progress progress(inName);
+  inFile->StartProcessing();
+  while (!inFile->IsFinished(false)) {
+    if (sInterrupted.load()) {
+      // The queue cancels the run; the files are let go as a project drops unfinished
+      // media, so not even an empty pair stays behind.
+      inFile->StopProcessing();
+      if (ZNK::InterfaceRef<BE::IFileOwner> owner{inFile}; owner) owner->DeleteFiles();
+      return ConformOutcome::kInterrupted;
+    }
+    const double total = double(inDuration.GetTicks());
+    progress.Show(total > 0 ? std::min(1.0, double(inFile->GetProcessedTime().GetTicks()) / total)
+                            : 0.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (ZNK::Failed(inFile->GetError())) return ConformOutcome::kFailed;
+  progress.Show(1.0);
+  return ConformOutcome::kDone;
+}
+
+void CatchInterrupts(bool inCatch) {
+  struct sigaction action = {};
+  action.sa_handler = inCatch ? OnInterrupt : SIG_DFL;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 int Conform(const std::vector<std::string>& inArguments) {
   std::vector<std::string> files;
@@ -191,21 +196,18 @@ int Conform(const std::vector<std::string>& inArguments) {
       return 1;
     }
   }
-  struct sigaction action = {};
-  action.sa_handler = OnInterrupt;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  CatchInterrupts(true);
 
   DescribePlugins(false);
   ZNK::InterfaceRef<ML::ImporterFactory> factory = ML::ImporterFactory::Create();
   int status = 0;
   for (const std::string& file : files) {
-    const Outcome outcome = ConformOne(*factory, file, ZNK::FrameRate(rate));
-    if (outcome == Outcome::kInterrupted) {
+    const ConformOutcome outcome = ConformOne(*factory, file, ZNK::FrameRate(rate));
+    if (outcome == ConformOutcome::kInterrupted) {
       std::fprintf(stderr, "ostravin conform: cancelled\n");
       return 130;
     }
-    if (outcome == Outcome::kFailed) status = 1;
+    if (outcome == ConformOutcome::kFailed) status = 1;
   }
   return status;
 }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "AR/IAudioSource.h"
+#include "Conform.h"
 #include "Importer/ImporterFactory.h"
 #include "Importer/MediaWaveform.h"
 #include "Importer/ResultCodes.h"
@@ -19,8 +21,10 @@ const char kWaveformHelp[] =
     "Draws the waveform of the file's first audio stream as a PNG picture: one lane per\n"
     "channel (or only channel N, counted from 0), each column spanning the smallest to the\n"
     "largest sample of the stretch of audio it covers. The points come from the stream's\n"
-    "peak file when the host knows one, else from the samples. Width 1000 and height 200\n"
-    "per lane unless given (at most 10000 wide, 4000 high for all lanes).\n"
+    "peak file in the media cache, conformed first at the stream's own rate (with the\n"
+    "progress bar of 'ostravin conform') when there is none yet; from the samples when it\n"
+    "cannot be conformed or Ctrl-C cancels that. Width 1000 and height 200 per lane unless\n"
+    "given (at most 10000 wide, 4000 high for all lanes).\n"
     "\n"
     "Exit status: 0 when the picture was written; 1 when the file could not be drawn; 2 for\n"
     "bad usage.\n";
@@ -78,6 +82,39 @@ bool WritePng(const std::string& inPath, uint32_t inWidth, uint32_t inHeight,
     outProblem = "could not be written";
   }
   return ok;
+}
+
+// The ".pek" of the media's first audio stream, conformed now at the stream's own rate
+// unless its pair is in the media cache already; empty when it could not be, and the
+// samples are drawn instead.
+Pilvart::UTF16String PeakFileOf(const BE::MediaInfoRef& inImporter,
+                                const MF::BinaryData& inPrivateData, const std::string& inName) {
+  ZNK::FrameRate rate;
+  if (!ML::GetMediaWaveformRate(inImporter, rate)) return {};
+  MF::SourceRef source;
+  const int32_t created =
+      inImporter->CreateSource(BE::kMediaType_Audio, 0, inPrivateData, rate, {}, source);
+  ZNK::InterfaceRef<AR::IAudioSourceFile> file(source);
+  ConformOutcome outcome = ConformOutcome::kFailed;
+  bool found = false;
+  if (created >= 0 && file) {
+    CatchInterrupts(true);
+    outcome = ConformAudioSource(file, source->GetDuration(), inName, found);
+    // A later Ctrl-C ends the process again: drawing has nothing to leave behind.
+    CatchInterrupts(false);
+  }
+  if (outcome != ConformOutcome::kDone) {
+    std::fprintf(stderr, "ostravin waveform: %s: %s; drawing from the samples\n", inName.c_str(),
+                 outcome == ConformOutcome::kInterrupted ? "conforming was cancelled"
+                                                         : "could not be conformed");
+    return {};
+  }
+  const Pilvart::UTF16String peaks = file->GetPeakFilePath();
+  if (!found)
+    std::printf("%s: conformed\n  cfa: %s\n  pek: %s\n", inName.c_str(),
+                UTF8(file->GetFilePath()).c_str(), UTF8(peaks).c_str());
+  std::fflush(stdout);
+  return peaks;
 }
 
 }  // namespace
@@ -140,9 +177,10 @@ int Waveform(const std::vector<std::string>& inArguments) {
     std::fprintf(stderr, "ostravin waveform: %s: no importer opened it\n", input.c_str());
     return 1;
   }
+  const Pilvart::UTF16String peaks = PeakFileOf(importer, privateData, input);
   ML::MediaWaveform wave;
   const ZNK::Result result =
-      ML::ComputeMediaWaveform(importer, uint32_t(width), int32_t(channel), wave);
+      ML::ComputeMediaWaveform(importer, uint32_t(width), int32_t(channel), wave, peaks);
   if (ZNK::Failed(result) || wave.mChannels.empty()) {
     const char* why = result == ML::kMLResult_UnsupportedFileType
                           ? "has no audio"
