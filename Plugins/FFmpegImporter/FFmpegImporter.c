@@ -789,10 +789,13 @@ static int32_t DecodeFrame(Media* ioMedia, int64_t inIndex) {
   if (inIndex >= ioMedia->frameCount) inIndex = ioMedia->frameCount - 1;
   if (ioMedia->currentAt == inIndex && !ioMedia->videoNeedsSeek) return kImporterErrorNone;
   const int64_t key = KeyFrameBefore(ioMedia, inIndex);
-  /* The next frames of the same run are decoded on; anything else seeks. */
+  /* The next frames of the same run are decoded on, also across a key frame: the frame
+   * after the current one is no further from the target than the key frame is, and a seek
+   * would drain the decoder's threads. Anything else seeks. */
   const int onward =
-      !ioMedia->videoNeedsSeek && ((ioMedia->currentAt >= key && ioMedia->currentAt < inIndex) ||
-                                   (ioMedia->videoFresh && key == 0));
+      !ioMedia->videoNeedsSeek &&
+      ((ioMedia->currentAt >= key - 1 && ioMedia->currentAt >= 0 && ioMedia->currentAt < inIndex) ||
+       (ioMedia->videoFresh && key == 0));
   if (!onward && !SeekVideo(ioMedia, key) && key != 0) SeekVideo(ioMedia, 0);
   int found = DecodeForward(ioMedia, inIndex);
   if (found <= 0 && key != 0) {
