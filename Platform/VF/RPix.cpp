@@ -67,9 +67,9 @@ VideoFrameMemoryRef MakeMemory(ZNK::InterfaceRef<RPixMemory> inMemory) {
   return VideoFrameMemoryRef(static_cast<IVideoFrameMemoryAccess*>(inMemory.Get()));
 }
 
-}  // namespace
-
-ZNK::Result GetVideoFrameFromRPix(const void* inBlock, MF::VideoFrameRef& outFrame) {
+// The block's header, checked against the block's size.
+ZNK::Result ReadFrameHeader(const void* inBlock, ImporterFrameBuffer& outHeader,
+                            MF::PixelFormat& outFormat) {
   if (!inBlock) return kVFResult_BadParameter;
   const size_t blockSize = DyGetPtrSize(inBlock);
   ImporterFrameBuffer header;
@@ -85,7 +85,24 @@ ZNK::Result GetVideoFrameFromRPix(const void* inBlock, MF::VideoFrameRef& outFra
   const int64_t needed =
       int64_t(header.pixelOffset) + int64_t(header.rowBytes) * (header.height - 1) + rowLength;
   if (needed > int64_t(blockSize)) return kVFResult_BadParameter;
+  outHeader = header;
+  outFormat = format;
+  return ZNK::kSuccess;
+}
 
+void SetFrameAttributes(const ImporterFrameBuffer& inHeader, MF::IVideoFrame* ioFrame) {
+  ioFrame->SetPixelAspectRatio(MF::PixelAspectRatio(1, 1));
+  ioFrame->SetFieldTypes(inHeader.fieldType, inHeader.fieldType);
+  ioFrame->SetAlphaType(inHeader.alphaType);
+}
+
+}  // namespace
+
+ZNK::Result GetVideoFrameFromRPix(const void* inBlock, MF::VideoFrameRef& outFrame) {
+  ImporterFrameBuffer header;
+  MF::PixelFormat format;
+  if (const ZNK::Result read = ReadFrameHeader(inBlock, header, format); ZNK::Failed(read))
+    return read;
   MF::VideoFrameRef frame;
   const ZNK::Result created = CreateVideoFrame(format, header.width, header.height,
                                                MF::PixelAspectRatio(1, 1), false, false, frame);
@@ -93,12 +110,32 @@ ZNK::Result GetVideoFrameFromRPix(const void* inBlock, MF::VideoFrameRef& outFra
   PixelView view;
   if (!GetPixelView(frame.Get(), view)) return kVFResult_Failed;
   const auto* source = static_cast<const uint8_t*>(inBlock) + header.pixelOffset;
+  const size_t rowLength = size_t(view.RowLength());
   for (int32_t row = 0; row < header.height; ++row)
-    std::memcpy(view.Row(row), source + int64_t(row) * header.rowBytes, size_t(rowLength));
-  frame->SetFieldTypes(header.fieldType, header.fieldType);
-  frame->SetAlphaType(header.alphaType);
+    std::memcpy(view.Row(row), source + int64_t(row) * header.rowBytes, rowLength);
+  SetFrameAttributes(header, frame.Get());
   outFrame = std::move(frame);
   return ZNK::kSuccess;
+}
+
+ZNK::Result TakeVideoFrameFromRPix(void*& ioBlock, MF::VideoFrameRef& outFrame) {
+  ImporterFrameBuffer header;
+  MF::PixelFormat format;
+  if (const ZNK::Result read = ReadFrameHeader(ioBlock, header, format); ZNK::Failed(read))
+    return read;
+  // Padding past the last row may be missing: such a block is copied, as is one whose
+  // rows are not aligned as the host's own frames.
+  const size_t blockSize = DyGetPtrSize(ioBlock);
+  MF::VideoFrameRef frame;
+  if (int64_t(header.pixelOffset) + int64_t(header.rowBytes) * header.height <=
+          int64_t(blockSize) &&
+      ZNK::Succeeded(AdoptVideoFrame(ioBlock, header.pixelOffset, format, header.width,
+                                     header.height, header.rowBytes, frame))) {
+    SetFrameAttributes(header, frame.Get());
+    outFrame = std::move(frame);
+    return ZNK::kSuccess;
+  }
+  return GetVideoFrameFromRPix(ioBlock, outFrame);
 }
 
 void rpixDispose(void* inBlock) { DyDisposePtr(inBlock); }

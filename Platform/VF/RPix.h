@@ -17,6 +17,9 @@ namespace VF {
 // pixels past the block's end, or a pixel format the host does not know. The block stays
 // the caller's.
 ZNK::Result GetVideoFrameFromRPix(const void* inBlock, MF::VideoFrameRef& outFrame);
+// The same checks and the same frame, but the frame takes the block over where its rows
+// allow (ioBlock becomes null), and copies it otherwise (ioBlock stays the caller's).
+ZNK::Result TakeVideoFrameFromRPix(void*& ioBlock, MF::VideoFrameRef& outFrame);
 // Frees a plug-in's frame block; null is ignored.
 void rpixDispose(void* inBlock);
 

@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
+
+#include "SDK/MemoryShell.h"
 
 namespace VF {
 
@@ -58,8 +61,33 @@ ZNK::Result CreateVideoFrame(MF::PixelFormat inFormat, int32_t inWidth, int32_t 
   frame->mWidth = inWidth;
   frame->mHeight = inHeight;
   frame->mRowBytes = rowBytes;
+  frame->mStart = pixels.get();
   frame->mPixels = std::move(pixels);
   frame->mPixelAspectRatio = inPixelAspectRatio;
+  outFrame = MF::VideoFrameRef(static_cast<MF::IVideoFrame*>(frame.Get()));
+  return ZNK::kSuccess;
+}
+
+void VideoFrame::BlockRelease::operator()(void* inBlock) const { DyDisposePtr(inBlock); }
+
+ZNK::Result AdoptVideoFrame(void*& ioBlock, int64_t inOffset, MF::PixelFormat inFormat,
+                            int32_t inWidth, int32_t inHeight, int64_t inRowBytes,
+                            MF::VideoFrameRef& outFrame) {
+  const PixelFormatInfo* info = FindPixelFormat(inFormat);
+  if (!ioBlock || !info || inOffset < 0 ||
+      VideoFrame::RowBytesFor(inFormat, inWidth, inHeight) < 0 ||
+      inRowBytes < int64_t(inWidth) * info->bytesPerPixel || inRowBytes * inHeight > kMaxFrameBytes)
+    return kVFResult_BadParameter;
+  // Rows keep the alignment of the frames made here.
+  const auto start = reinterpret_cast<uintptr_t>(ioBlock) + uintptr_t(inOffset);
+  if (start % 16 != 0 || inRowBytes % 16 != 0) return kVFResult_BadParameter;
+  auto frame = ZNK::MakeObject<VideoFrame>();
+  frame->mFormat = inFormat;
+  frame->mWidth = inWidth;
+  frame->mHeight = inHeight;
+  frame->mRowBytes = inRowBytes;
+  frame->mStart = static_cast<uint8_t*>(ioBlock) + inOffset;
+  frame->mBlock.reset(std::exchange(ioBlock, nullptr));
   outFrame = MF::VideoFrameRef(static_cast<MF::IVideoFrame*>(frame.Get()));
   return ZNK::kSuccess;
 }

@@ -59,17 +59,25 @@ class VideoFrame final : public ZNK::Object<MF::IVideoFrame, IVideoFrameLayout, 
 
   int32_t GetBytesPerPixel() override;
   int64_t GetRowBytes() override { return mRowBytes; }
-  uint8_t* GetPixels() override { return mPixels.get(); }
+  uint8_t* GetPixels() override { return mStart; }
 
  private:
   friend ZNK::Result CreateVideoFrame(MF::PixelFormat, int32_t, int32_t,
                                       const MF::PixelAspectRatio&, bool, bool, MF::VideoFrameRef&);
+  friend ZNK::Result AdoptVideoFrame(void*&, int64_t, MF::PixelFormat, int32_t, int32_t, int64_t,
+                                     MF::VideoFrameRef&);
+
+  struct BlockRelease {
+    void operator()(void* inBlock) const;
+  };
 
   MF::PixelFormat mFormat = kPixelFormat_Invalid;
   int32_t mWidth = 0;
   int32_t mHeight = 0;
   int64_t mRowBytes = 0;
   std::unique_ptr<uint8_t[]> mPixels;
+  std::unique_ptr<void, BlockRelease> mBlock;  // a memory-shell block taken over whole
+  uint8_t* mStart = nullptr;
   MF::PixelAspectRatio mPixelAspectRatio;
   bool mHostProcessed = false;
   int32_t mFieldType = 0;
@@ -87,6 +95,15 @@ class VideoFrame final : public ZNK::Object<MF::IVideoFrame, IVideoFrameLayout, 
 ZNK::Result CreateVideoFrame(MF::PixelFormat inFormat, int32_t inWidth, int32_t inHeight,
                              const MF::PixelAspectRatio& inPixelAspectRatio, bool inFlag1,
                              bool inFlag2, MF::VideoFrameRef& outFrame);
+
+// A frame over a memory-shell block's pixels, without a copy: the frame takes the block
+// over (ioBlock becomes null) and frees it when it goes. inOffset is where the first row
+// starts; the caller has checked that inRowBytes * inHeight fits in the block.
+// kVFResult_BadParameter, with the block left to the caller, when the format, the size or
+// the row bytes do not make a frame, or the rows are not 16-byte aligned.
+ZNK::Result AdoptVideoFrame(void*& ioBlock, int64_t inOffset, MF::PixelFormat inFormat,
+                            int32_t inWidth, int32_t inHeight, int64_t inRowBytes,
+                            MF::VideoFrameRef& outFrame);
 
 // Leaves a writable frame as it is; replaces a read-only one by a copy with the same
 // pixels and attributes. A failure leaves ioFrame unchanged.

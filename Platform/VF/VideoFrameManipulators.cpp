@@ -184,7 +184,17 @@ ZNK::Result OpaqueAlpha(MF::IVideoFrame* ioFrame) {
   if (view.info->alphaIndex < 0) return ZNK::kSuccess;
   switch (view.info->componentType) {
     case ComponentType::kUInt8:
-      ForEachAlpha(view, [](uint8_t* a, int32_t, int32_t) { *a = 0xff; });
+      // Most frames arrive opaque already: a row is only written when it needs it, so
+      // the frame's memory is read, not dirtied.
+      for (int32_t row = 0; row < view.height; ++row) {
+        const int32_t bpp = view.info->bytesPerPixel;
+        uint8_t* const first =
+            view.Row(row) + view.info->alphaIndex * (bpp / view.info->componentCount);
+        uint8_t opaque = 0xff;
+        for (int32_t x = 0; x < view.width; ++x) opaque &= first[int64_t(x) * bpp];
+        if (opaque != 0xff)
+          for (int32_t x = 0; x < view.width; ++x) first[int64_t(x) * bpp] = 0xff;
+      }
       break;
     case ComponentType::kUInt16:
       ForEachAlpha(view, [](uint8_t* a, int32_t, int32_t) { Store<uint16_t>(a, 0xffff); });

@@ -11,6 +11,7 @@
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -145,6 +146,11 @@ typedef struct AudioMark {
   int64_t position; /* sample frames from the stream's start */
 } AudioMark;
 
+typedef struct ScalerKey {
+  int sourceWidth, sourceHeight, sourceFormat;
+  int width, height, format;
+} ScalerKey;
+
 typedef struct Media {
   char* url; /* "file:" and the UTF-8 path */
 
@@ -183,6 +189,7 @@ typedef struct Media {
   int videoFresh;     /* nothing read since the open or the last seek to the start */
   int videoNeedsSeek; /* the decoder is drained or its position is unknown */
   struct SwsContext* scaler;
+  ScalerKey scalerKey; /* what scaler was made for */
 
   /* Audio decoding; null while quiet. */
   AVFormatContext* audio;
@@ -782,10 +789,13 @@ static int32_t DecodeFrame(Media* ioMedia, int64_t inIndex) {
   if (inIndex >= ioMedia->frameCount) inIndex = ioMedia->frameCount - 1;
   if (ioMedia->currentAt == inIndex && !ioMedia->videoNeedsSeek) return kImporterErrorNone;
   const int64_t key = KeyFrameBefore(ioMedia, inIndex);
-  /* The next frames of the same run are decoded on; anything else seeks. */
+  /* The next frames of the same run are decoded on, also across a key frame: the frame
+   * after the current one is no further from the target than the key frame is, and a seek
+   * would drain the decoder's threads. Anything else seeks. */
   const int onward =
-      !ioMedia->videoNeedsSeek && ((ioMedia->currentAt >= key && ioMedia->currentAt < inIndex) ||
-                                   (ioMedia->videoFresh && key == 0));
+      !ioMedia->videoNeedsSeek &&
+      ((ioMedia->currentAt >= key - 1 && ioMedia->currentAt >= 0 && ioMedia->currentAt < inIndex) ||
+       (ioMedia->videoFresh && key == 0));
   if (!onward && !SeekVideo(ioMedia, key) && key != 0) SeekVideo(ioMedia, 0);
   int found = DecodeForward(ioMedia, inIndex);
   if (found <= 0 && key != 0) {
@@ -817,22 +827,69 @@ static int32_t PixelFormatAt(const Media* inMedia, intptr_t inIndex) {
   return (int32_t)kImporterBadPixelFormat;
 }
 
+/* The converter for the current frame's size and format into inFormat at inWidth x
+ * inHeight: the one kept from the last frame while they stay the same. It works in slices
+ * on as many threads as the machine has, as the command line's does. */
+static struct SwsContext* ScalerFor(Media* ioMedia, const AVFrame* inFrame,
+                                    enum AVPixelFormat inFormat, int inWidth, int inHeight) {
+  ScalerKey key;
+  memset(&key, 0, sizeof key);
+  key.sourceWidth = inFrame->width;
+  key.sourceHeight = inFrame->height;
+  key.sourceFormat = inFrame->format;
+  key.width = inWidth;
+  key.height = inHeight;
+  key.format = inFormat;
+  if (ioMedia->scaler && memcmp(&key, &ioMedia->scalerKey, sizeof key) == 0) return ioMedia->scaler;
+  sws_freeContext(ioMedia->scaler);
+  struct SwsContext* scaler = sws_alloc_context();
+  if (scaler &&
+      (av_opt_set_int(scaler, "srcw", key.sourceWidth, 0) < 0 ||
+       av_opt_set_int(scaler, "srch", key.sourceHeight, 0) < 0 ||
+       av_opt_set_int(scaler, "src_format", key.sourceFormat, 0) < 0 ||
+       av_opt_set_int(scaler, "dstw", inWidth, 0) < 0 ||
+       av_opt_set_int(scaler, "dsth", inHeight, 0) < 0 ||
+       av_opt_set_int(scaler, "dst_format", inFormat, 0) < 0 ||
+       av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC, 0) < 0 ||
+       av_opt_set_int(scaler, "threads", 0, 0) < 0 || sws_init_context(scaler, NULL, NULL) < 0)) {
+    sws_freeContext(scaler);
+    scaler = NULL;
+  }
+  ioMedia->scaler = scaler;
+  ioMedia->scalerKey = key;
+  return scaler;
+}
+
+static void KeepPixels(void* inOpaque, uint8_t* inData) {
+  (void)inOpaque;
+  (void)inData; /* the pixels are the caller's */
+}
+
 /* Converts the current frame into outPixels, inWidth x inHeight, rows inRowBytes apart. */
 static int32_t ConvertCurrent(Media* ioMedia, enum AVPixelFormat inFormat, int inWidth,
                               int inHeight, uint8_t* outPixels, int inRowBytes) {
   const AVFrame* frame = ioMedia->current;
   if (frame->width <= 0 || frame->height <= 0 || frame->format < 0)
     return kImporterErrorUnsupportedFileType;
-  ioMedia->scaler = sws_getCachedContext(ioMedia->scaler, frame->width, frame->height,
-                                         (enum AVPixelFormat)frame->format, inWidth, inHeight,
-                                         inFormat, SWS_BICUBIC, NULL, NULL, NULL);
-  if (!ioMedia->scaler) return kImporterErrorUnsupportedFileType;
-  uint8_t* planes[4] = {outPixels, NULL, NULL, NULL};
-  int strides[4] = {inRowBytes, 0, 0, 0};
-  if (sws_scale(ioMedia->scaler, (const uint8_t* const*)frame->data, frame->linesize, 0,
-                frame->height, planes, strides) != inHeight)
-    return kImporterErrorUnsupportedFileType;
-  return kImporterErrorNone;
+  struct SwsContext* scaler = ScalerFor(ioMedia, frame, inFormat, inWidth, inHeight);
+  if (!scaler) return kImporterErrorUnsupportedFileType;
+  /* The target frame lends the caller's pixels: the converter writes them in place. */
+  AVFrame* target = av_frame_alloc();
+  if (!target) return kImporterErrorOutOfMemory;
+  target->width = inWidth;
+  target->height = inHeight;
+  target->format = inFormat;
+  target->data[0] = outPixels;
+  target->linesize[0] = inRowBytes;
+  target->buf[0] =
+      av_buffer_create(outPixels, (size_t)inRowBytes * (size_t)inHeight, KeepPixels, NULL, 0);
+  int32_t answer = kImporterErrorNone;
+  if (!target->buf[0])
+    answer = kImporterErrorOutOfMemory;
+  else if (sws_scale_frame(scaler, target, frame) < 0)
+    answer = kImporterErrorUnsupportedFileType;
+  av_frame_free(&target);
+  return answer;
 }
 
 static int BytesPerPixel(enum AVPixelFormat inFormat) {

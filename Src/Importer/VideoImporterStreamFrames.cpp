@@ -249,7 +249,7 @@ ZNK::Result VideoImporterStream::ReadSourceVideo(const ZNK::Time& inTime,
   }
   // Success without a frame, or a frame the host cannot read, delivers nothing.
   MF::VideoFrameRef frame;
-  const ZNK::Result adopted = VF::GetVideoFrameFromRPix(handle, frame);
+  const ZNK::Result adopted = VF::TakeVideoFrameFromRPix(handle, frame);
   VF::rpixDispose(handle);
   if (ZNK::Failed(adopted)) return kMLResult_ImporterGeneralError;
 
@@ -283,7 +283,7 @@ ZNK::Result VideoImporterStream::ReadAsync(const ZNK::Time& inTime, const Format
     return result;
   }
   MF::VideoFrameRef frame;
-  const ZNK::Result adopted = VF::GetVideoFrameFromRPix(handle, frame);
+  const ZNK::Result adopted = VF::TakeVideoFrameFromRPix(handle, frame);
   VF::rpixDispose(handle);
   if (ZNK::Failed(adopted)) return kMLResult_ImporterGeneralError;
   const ZNK::CRect bounds = frame->GetBounds();

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "SDK/ImporterVideo.h"
@@ -151,40 +153,80 @@ void* Block(int32_t inWidth, int32_t inHeight, int32_t inRowBytes, uint32_t inFo
   return block;
 }
 
+// Both ways in, the copy and the take-over, check a block alike.
 TEST(RPix, PluginFrameBlocksAreCheckedBeforeTheyAreRead) {
   const uint32_t bgra = kPixelFormat_BGRA_4444_8u;
   const size_t header = sizeof(ImporterFrameBuffer);
   const struct {
     const char* name;
-    void* block;
+    std::function<void*()> block;
     ZNK::Result result;
   } cases[] = {
-      {"padded rows", Block(3, 4, 16, bgra), ZNK::kSuccess},
-      {"last row without padding", Block(3, 4, 16, bgra, header + 16 * 3 + 12), ZNK::kSuccess},
-      {"rows shorter than a row", Block(3, 4, 11, bgra), kVFResult_BadParameter},
-      {"block too short", Block(3, 4, 16, bgra, header + 16 * 3 + 11), kVFResult_BadParameter},
-      {"pixels inside the header", Block(3, 4, 16, bgra, 0, 8), kVFResult_BadParameter},
-      {"unknown format", Block(3, 4, 16, FourCC("zzzz")), kVFResult_BadParameter},
-      {"negative width", Block(-3, 4, 16, bgra), kVFResult_BadParameter},
-      {"absurd height", Block(3, 1 << 30, 16, bgra, header + 64), kVFResult_BadParameter},
-      {"header cut short", Block(3, 4, 16, bgra, 12), kVFResult_BadParameter},
+      {"padded rows", [=] { return Block(3, 4, 16, bgra); }, ZNK::kSuccess},
+      {"last row without padding", [=] { return Block(3, 4, 16, bgra, header + 16 * 3 + 12); },
+       ZNK::kSuccess},
+      {"rows shorter than a row", [=] { return Block(3, 4, 11, bgra); }, kVFResult_BadParameter},
+      {"block too short", [=] { return Block(3, 4, 16, bgra, header + 16 * 3 + 11); },
+       kVFResult_BadParameter},
+      {"pixels inside the header", [=] { return Block(3, 4, 16, bgra, 0, 8); },
+       kVFResult_BadParameter},
+      {"unknown format", [=] { return Block(3, 4, 16, FourCC("zzzz")); }, kVFResult_BadParameter},
+      {"negative width", [=] { return Block(-3, 4, 16, bgra); }, kVFResult_BadParameter},
+      {"absurd height", [=] { return Block(3, 1 << 30, 16, bgra, header + 64); },
+       kVFResult_BadParameter},
+      {"header cut short", [=] { return Block(3, 4, 16, bgra, 12); }, kVFResult_BadParameter},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    MF::VideoFrameRef frame;
-    EXPECT_EQ(c.result, GetVideoFrameFromRPix(c.block, frame));
-    if (ZNK::Succeeded(c.result)) {
-      ASSERT_TRUE(frame);
-      PixelView view = View(frame);
-      for (int32_t row = 0; row < 4; ++row) EXPECT_EQ(row + 1, view.Row(row)[11]);
-      EXPECT_EQ(2, frame->GetFieldType());
-    } else {
-      EXPECT_FALSE(frame);
+  for (const bool take : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (take ? " (taken)" : " (copied)"));
+      void* block = c.block();
+      MF::VideoFrameRef frame;
+      EXPECT_EQ(c.result,
+                take ? TakeVideoFrameFromRPix(block, frame) : GetVideoFrameFromRPix(block, frame));
+      if (ZNK::Succeeded(c.result)) {
+        ASSERT_TRUE(frame);
+        PixelView view = View(frame);
+        for (int32_t row = 0; row < 4; ++row) EXPECT_EQ(row + 1, view.Row(row)[11]);
+        EXPECT_EQ(2, frame->GetFieldType());
+      } else {
+        EXPECT_FALSE(frame);
+        EXPECT_TRUE(block);  // a refused block stays the caller's
+      }
+      rpixDispose(block);
     }
-    rpixDispose(c.block);
   }
   MF::VideoFrameRef none;
   EXPECT_EQ(kVFResult_BadParameter, GetVideoFrameFromRPix(nullptr, none));
+  void* nothing = nullptr;
+  EXPECT_EQ(kVFResult_BadParameter, TakeVideoFrameFromRPix(nothing, none));
+}
+
+// Aligned rows are used where they lie; others are copied, and the block stays the caller's.
+TEST(RPix, TakenBlocksKeepTheirPixelsOnlyWhenTheRowsAreAligned) {
+  const uint32_t bgra = kPixelFormat_BGRA_4444_8u;
+  const size_t header = sizeof(ImporterFrameBuffer);
+  const struct {
+    const char* name;
+    void* block;
+    bool taken;
+  } cases[] = {
+      {"aligned rows", Block(3, 4, 16, bgra), true},
+      {"rows of 20 bytes", Block(3, 4, 20, bgra), false},
+      {"last row without padding", Block(3, 4, 16, bgra, header + 16 * 3 + 12), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    void* block = c.block;
+    const uint8_t* pixels = static_cast<const uint8_t*>(c.block) + header;
+    MF::VideoFrameRef frame;
+    ASSERT_EQ(ZNK::kSuccess, TakeVideoFrameFromRPix(block, frame));
+    EXPECT_EQ(c.taken, block == nullptr);
+    EXPECT_EQ(c.taken, View(frame).pixels == pixels);
+    for (int32_t row = 0; row < 4; ++row) EXPECT_EQ(row + 1, View(frame).Row(row)[11]);
+    EXPECT_FALSE(frame->IsReadOnly());
+    rpixDispose(block);
+    frame = nullptr;  // a taken block goes with its frame
+  }
 }
 
 TEST(RPix, HandlesOverHostFramesLiveUntilDisposed) {
@@ -283,6 +325,26 @@ TEST(Manipulators, AlphaIsMadeOpaqueInvertedAndBounded) {
         0,
         view.Row(3)[4 * view.info->bytesPerPixel + (view.info->alphaIndex ? 0 : componentBytes)]);
   }
+}
+
+// Rows already opaque are left as they are; a single transparent pixel anywhere in a row,
+// first or last, is still made opaque, and the colour beside the alpha is never touched.
+TEST(Manipulators, OpaqueAlphaReachesEveryPixelOfPartlyOpaqueRows) {
+  auto frame = Pattern(5, 4, 7, 0xff);
+  PixelView view = View(frame);
+  view.Row(1)[0 * 4 + 3] = 0;
+  view.Row(2)[4 * 4 + 3] = 0xfe;
+  view.Row(3)[2 * 4 + 3] = 0x80;
+  ASSERT_EQ(ZNK::kSuccess, Manip::OpaqueAlpha(frame.Get()));
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 5; ++x) {
+      SCOPED_TRACE(testing::Message() << x << "," << y);
+      const uint8_t* p = view.Row(y) + x * 4;
+      EXPECT_EQ(0xff, p[3]);
+      EXPECT_EQ(x, p[0]);
+      EXPECT_EQ(y, p[1]);
+      EXPECT_EQ(7, p[2]);
+    }
 }
 
 TEST(Manipulators, FieldsInterleaveAndPulldownFramesMerge) {
