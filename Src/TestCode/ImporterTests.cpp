@@ -10,12 +10,10 @@
 #include "AR/IAudioSource.h"
 #include "BE/ProjectModel.h"
 #include "ChannelType.h"
-#include "Importer/AudioImporterStream.h"
 #include "Importer/ImporterFactory.h"
 #include "MF/PixelAspectRatio.h"
 #include "Win/Threads.h"
 #include "ZNK/Application.h"
-#include "ZNK/Object.h"
 #include "ZNK/PathUtils.h"
 #include "ZNK/ProfilingSampler.h"
 
@@ -27,32 +25,6 @@ const char kSource[] = "ImporterTests";
 const char kFunction[] = "ML::ImporterTests::Test_AudioRender";
 constexpr uint32_t kPieceFrames = 64;
 constexpr int kPasses = 10;
-
-// The importer's own audio stream read as an audio source, for importers that make no
-// source of their own.
-class StreamAudioSource final : public ZNK::Object<AR::IAudioSource> {
- public:
-  StreamAudioSource(AudioImporterStreamRef inStream, MF::BinaryData inPrivateData)
-      : mStream(std::move(inStream)), mPrivateData(std::move(inPrivateData)) {}
-
-  ZNK::FrameRate GetFrameRate() override { return mStream->GetFrameRate(); }
-  int32_t GetChannelType() override { return mStream->GetChannelType(); }
-  int32_t GetSampleType() override { return AR::kSampleType_Float32; }
-  ZNK::Result Read(const MF::BinaryData& inPrivateData, AR::AudioBuffer& ioBuffer,
-                   const ZNK::Time& inStart, bool) override {
-    std::vector<float*> channels(ioBuffer.GetChannelCount());
-    for (uint32_t c = 0; c < channels.size(); ++c) channels[c] = ioBuffer.GetChannel(c);
-    AudioBufferView view;
-    view.mChannels = channels.data();
-    view.mChannelCount = int32_t(channels.size());
-    view.mFrameCount = int32_t(ioBuffer.GetFrameCount());
-    return mStream->Read(inPrivateData.Size() ? inPrivateData : mPrivateData, view, inStart);
-  }
-
- private:
-  const AudioImporterStreamRef mStream;
-  const MF::BinaryData mPrivateData;
-};
 
 // Restores the calling thread's priority however the passes end.
 class ScopedPriority {
@@ -170,13 +142,9 @@ void ImporterTests::Test_AudioRender(ZNK::TestContext& ioContext) {
   if (!media) ZNK::ThrowTestFailure("media != NULL", kSource, kFunction);
 
   ZNK::InterfaceRef<ZNKUnknown> object = media->GetStream(BE::kMediaType_Audio, 0)->GetSource();
+  // An audio source of the media, or the importer's own stream, which is one too.
   auto source = ZNK::InterfaceRef<AR::IAudioSource>::Query(object.Get());
-  if (!source) {
-    auto stream = AudioImporterStreamRef::Query(object.Get());
-    if (!stream) throw ZNK::NullInterfaceException();
-    source = ZNK::InterfaceRef<AR::IAudioSource>(
-        ZNK::MakeObject<StreamAudioSource>(stream, privateData).Get());
-  }
+  if (!source) throw ZNK::NullInterfaceException();
 
   AR::AudioBuffer buffer;
   buffer.Init(ChannelCountFromChannelType(source->GetChannelType()), kPieceFrames);
