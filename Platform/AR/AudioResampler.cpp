@@ -210,9 +210,4 @@ ZNK::InterfaceRef<IAudioResampler> AudioResamplerFactory::CreateAudioResampler(i
   return ZNK::InterfaceRef<IAudioResampler>(ZNK::MakeObject<SoxrResampler>(inType));
 }
 
-bool AudioResamplerFactory::IsSpecializedResamplerAvailable(const ZNK::FrameRate&,
-                                                            const ZNK::FrameRate&) {
-  return false;
-}
-
 }  // namespace AR

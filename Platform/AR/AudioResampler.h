@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AR/AudioBuffer.h"
+#include "AR/AudioResamplerSpecialized.h"
 #include "ZNK/FrameRate.h"
 #include "ZNK/Object.h"
 
@@ -46,10 +47,12 @@ class AudioResamplerFactory {
  public:
   // Null for an unknown type.
   static ZNK::InterfaceRef<IAudioResampler> CreateAudioResampler(int32_t inType);
-  // No rate pair has a specialised resampler here: reads at another rate go through a
-  // conformed file.
+  // True for two different rates of kSpecializedResamplerRates (AudioResamplerSpecialized.h).
   static bool IsSpecializedResamplerAvailable(const ZNK::FrameRate& inInputRate,
                                               const ZNK::FrameRate& inOutputRate);
+  // Null for a pair without one, or a channel count of 0 or above 16.
+  static ZNK::InterfaceRef<IAudioResamplerSpecialized> CreateSpecializedResampler(
+      const ZNK::FrameRate& inInputRate, const ZNK::FrameRate& inOutputRate, uint32_t inChannels);
 };
 
 }  // namespace AR

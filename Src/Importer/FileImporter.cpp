@@ -1,5 +1,6 @@
 #include "Importer/FileImporter.h"
 
+#include "AR/AudioResampler.h"
 #include "BE/MediaInfoMessages.h"
 #include "Importer/FileImporterBlobs.h"
 #include "Importer/FilterExtensions.h"
@@ -18,6 +19,7 @@
 #include "SDK/ImporterInfo.h"
 #include "Source/AudioSourcePool.h"
 #include "Source/ConformedAudioSourceFile.h"
+#include "Source/ImportedAudioSource.h"
 #include "Source/NullAudioSource.h"
 #include "ZNK/Directory.h"
 #include "ZNK/Exception.h"
@@ -348,8 +350,10 @@ FileImporter::AudioSourceKind FileImporter::ChooseAudioSourceKind(uint32_t inInd
   if (GetIsPending()) return AudioSourceKind::kNull;
   AudioImporterStreamRef stream = GetAudioStreamAt(inIndex);
   if (!stream) throw ZNK::NullInterfaceException();
-  // No specialised resampler exists here, so only an equal rate is read directly.
-  const bool direct = stream->GetFrameRate() == inRate && !stream->IsSequential();
+  const ZNK::FrameRate rate = stream->GetFrameRate();
+  const bool direct = (rate == inRate ||
+                       AR::AudioResamplerFactory::IsSpecializedResamplerAvailable(rate, inRate)) &&
+                      !stream->IsSequential();
   return GetModule0()->AvoidAudioConform() && direct ? AudioSourceKind::kImported
                                                      : AudioSourceKind::kConformed;
 }
@@ -384,9 +388,6 @@ ZNK::Result FileImporter::CreateSource(const ZNK::Guid& inMediaType, uint32_t in
   AudioImporterStreamRef stream = GetAudioStreamAt(inIndex);
   if (!stream) throw ZNK::NullInterfaceException();
   const ZNK::InterfaceRef<AR::IAudioSource> audio(stream);
-  // Reading straight from the importer needs the imported source, which is not offered:
-  // every stream is conformed.
-  ChooseAudioSourceKind(inIndex, inFrameRate);
   ImporterInstanceRef first = GetInstance(0);
   if (!first) throw ZNK::NullInterfaceException();
   // Both held until a new source is in the pool, so two callers never conform one stream
@@ -407,6 +408,23 @@ ZNK::Result FileImporter::CreateSource(const ZNK::Guid& inMediaType, uint32_t in
                                            data.mContentStateID, inPrivateData)) {
     outSource = MF::SourceRef(live);
     return kMLResult_Success;
+  }
+  if (ChooseAudioSourceKind(inIndex, inFrameRate) == AudioSourceKind::kImported) {
+    ZNK::InterfaceRef<AR::IAudioSource> imported;
+    const ZNK::Result result =
+        inExistingFilePath.empty()
+            ? ImportedAudioSource::Create(audio, inPrivateData, inFrameRate, imported, instance,
+                                          data.mContentStateID, data.mDocumentID, data.mPath,
+                                          inIndex, GetStation())
+            : ImportedAudioSource::Create(audio, inPrivateData, inExistingFilePath, inFrameRate,
+                                          imported, instance, data.mContentStateID,
+                                          data.mDocumentID, data.mPath, inIndex, GetStation());
+    if (AudioSourceImplRef source{imported}; source && !ZNK::Failed(result)) {
+      outSource = MF::SourceRef(source);
+      pool->Add(source, data.mDocumentID, inIndex, inFrameRate, source->GetDuration(),
+                data.mContentStateID, inPrivateData);
+    }
+    return result;
   }
   ZNK::InterfaceRef<AR::IAudioSource> conformed =
       inExistingFilePath.empty()

@@ -1,7 +1,9 @@
 #include "Source/PeakFileLookup.h"
 
+#include <atomic>
 #include <map>
 
+#include "Importer/PeakFileGeneration.h"
 #include "Source/AudioPeakFile.h"
 #include "ZNK/CriticalSection.h"
 #include "ZNK/HashValue.h"
@@ -19,6 +21,9 @@ struct LookupCache {
   std::map<Pilvart::UTF16String, bool> mPathToEntry;
   uint64_t mHeaderReads = 0;
 };
+
+// A plain switch: readers need no order with anything else.
+std::atomic<bool> sSuppressPeakFiles{false};
 
 LookupCache& Cache() {
   static LookupCache* sCache = new LookupCache;
@@ -110,6 +115,12 @@ size_t GetPeakLookupPathCount() {
   ZNK::CriticalSectionLock lock(c.mLock, "GetPeakLookupPathCount");
   return c.mPathToEntry.size();
 }
+
+void SuppressPeakFileGeneration(bool inSuppress) {
+  sSuppressPeakFiles.store(inSuppress, std::memory_order_relaxed);
+}
+
+bool GetSuppressPeakFileGeneration() { return sSuppressPeakFiles.load(std::memory_order_relaxed); }
 
 uint64_t GetPeakLookupHeaderReads() {
   LookupCache& c = Cache();

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Importer/PeakFileGeneration.h"
 #include "Pilvart/Strings.h"
 #include "ZNK/FrameRate.h"
 #include "ZNK/Guid.h"

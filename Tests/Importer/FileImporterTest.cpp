@@ -23,6 +23,7 @@
 #include "Pilvart/Contract.h"
 #include "Source/AudioSourcePool.h"
 #include "Source/ConformedAudioSourceFile.h"
+#include "Source/ImportedAudioSource.h"
 #include "Source/NullAudioSource.h"
 #include "ZNK/File.h"
 #include "ZNK/UIThread.h"
@@ -398,7 +399,9 @@ TEST_F(FileImporterTest, SourcesOfStreams) {
        FileImporter::AudioSourceKind::kImported},
       {"sequential only", "info.avoidAudioConform = 1\ngroup.0.audioValue = 1\n",
        ZNK::kFrameRate_Audio48000, FileImporter::AudioSourceKind::kConformed},
-      {"another rate", "info.avoidAudioConform = 1\n", ZNK::kFrameRate_Audio44100,
+      {"another rate with a specialised resampler", "info.avoidAudioConform = 1\n",
+       ZNK::kFrameRate_Audio44100, FileImporter::AudioSourceKind::kImported},
+      {"another rate without one", "info.avoidAudioConform = 1\n", ZNK::FrameRate(47999.0),
        FileImporter::AudioSourceKind::kConformed},
       {"conforms", "", ZNK::kFrameRate_Audio48000, FileImporter::AudioSourceKind::kConformed},
   };
@@ -408,12 +411,24 @@ TEST_F(FileImporterTest, SourcesOfStreams) {
     auto importer = Make(Module(std::string(kOneAudioGroup) + test.mScript));
     ASSERT_EQ(ML::kMLResult_Success, Open(importer, File("source.abc")));
     EXPECT_EQ(test.mKind, importer->ChooseAudioSourceKind(0, test.mRate));
-    // Every stream is conformed, once per key: a second request shares the live source.
+    // The source chosen, once per key: a second request shares the live source.
     MF::SourceRef source, again;
     EXPECT_EQ(ML::kMLResult_Success,
               importer->CreateSource(BE::kMediaType_Audio, 0, {}, test.mRate, {}, source));
     ASSERT_TRUE(source);
-    EXPECT_TRUE(ZNK::InterfaceRef<ML::ConformedAudioSourceFile>(source));
+    const bool imported = test.mKind == FileImporter::AudioSourceKind::kImported;
+    EXPECT_EQ(imported, bool(ZNK::InterfaceRef<ML::ImportedAudioSource>(source)));
+    EXPECT_EQ(!imported, bool(ZNK::InterfaceRef<ML::ConformedAudioSourceFile>(source)));
+    if (imported && test.mRate == ZNK::kFrameRate_Audio48000) {
+      // Read straight from the plug-in: the stream's own samples.
+      ZNK::InterfaceRef<AR::IAudioSource> direct(source);
+      ZNK::InterfaceRef<AR::IAudioSource> stream(importer->GetStream(BE::kMediaType_Audio, 0));
+      AR::AudioBuffer a = AR::AudioBuffer::Zeroed(2, 256), b = AR::AudioBuffer::Zeroed(2, 256);
+      const ZNK::Time at(1000, test.mRate);
+      direct->Read({}, a, at, false);
+      stream->Read({}, b, at, false);
+      for (uint32_t f = 0; f < 256; f += 17) EXPECT_EQ(a.GetChannel(1)[f], b.GetChannel(1)[f]);
+    }
     EXPECT_EQ(ML::kMLResult_Success,
               importer->CreateSource(BE::kMediaType_Audio, 0, {}, test.mRate, {}, again));
     EXPECT_EQ(source, again);
