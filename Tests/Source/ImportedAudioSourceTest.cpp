@@ -3,7 +3,6 @@
 // finds or makes, peak generation, and its files as the project model sees them.
 
 #include <gtest/gtest.h>
-#include <soxr.h>
 
 #include <cmath>
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include "Source/AudioSourcePool.h"
 #include "Source/ImportedAudioSource.h"
 #include "Source/PeakFileLookup.h"
+#include "Support/SoxrRun.h"
 #include "Support/TestEnvironment.h"
 #include "ZNK/ClassFactory.h"
 #include "ZNK/Listener.h"
@@ -43,38 +43,27 @@ using ImportedRef = ZNK::InterfaceRef<ML::ImportedAudioSource>;
 
 void NoBackOff(uint32_t) {}
 
+double sNow = 0;
+double FakeClock() { return sNow; }
+
 class Recorder : public ZNK::Listener {
  public:
   void HandleMessage(const Pilvart::UTF16String&, const ZNK::Message& inMessage) override {
     if (ZNK::MessageCast<ML::AudioPeakGenerationStarted>(inMessage)) ++mStarted;
     if (ZNK::MessageCast<ML::AudioPeakGenerationFinished>(inMessage)) ++mFinished;
+    if (ZNK::MessageCast<ML::AudioPeakGenerationProgress>(inMessage)) ++mProgress;
     if (ZNK::MessageCast<AR::AudioWaveformChangedMessage>(inMessage)) ++mWaveformChanged;
   }
-  int mStarted = 0, mFinished = 0, mWaveformChanged = 0;
+  int mStarted = 0, mFinished = 0, mProgress = 0, mWaveformChanged = 0;
 };
 
-// The ramp at inRate resampled to inOut by one libsoxr run, without a flush.
+// The ramp at inIn resampled to inOut by libsoxr directly.
 std::vector<std::vector<float>> SoxrRun(double inIn, double inOut, uint32_t inChannels,
                                         size_t inFrames) {
   std::vector<std::vector<float>> in(inChannels, std::vector<float>(inFrames));
   for (uint32_t c = 0; c < inChannels; ++c)
     for (size_t f = 0; f < inFrames; ++f) in[c][f] = RampSample(c, int64_t(f));
-  const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
-  const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
-  soxr_t soxr = soxr_create(inIn, inOut, inChannels, nullptr, &io, &q, nullptr);
-  const size_t room = size_t(double(inFrames) * inOut / inIn) + 1024;
-  std::vector<std::vector<float>> out(inChannels, std::vector<float>(room));
-  std::vector<const float*> ip(inChannels);
-  std::vector<float*> op(inChannels);
-  for (uint32_t c = 0; c < inChannels; ++c) {
-    ip[c] = in[c].data();
-    op[c] = out[c].data();
-  }
-  size_t done = 0, made = 0;
-  soxr_process(soxr, ip.data(), inFrames, &done, op.data(), room, &made);
-  soxr_delete(soxr);
-  for (auto& channel : out) channel.resize(made);
-  return out;
+  return OstravinTest::SoxrRun(inIn, inOut, in);
 }
 
 // A peak file of the stream: complete (one block of silence) or just started.
@@ -427,6 +416,20 @@ TEST_F(ImportedTest, PeaksAreBuiltOnceAndFoundAgain) {
   ZNK::UIThread::Pump();
   EXPECT_EQ(mStepMessages.mStarted, 2);
   EXPECT_EQ(mStepMessages.mFinished, 2);
+}
+
+TEST_F(ImportedTest, ProgressComesNoSoonerThanHalfASecondApart) {
+  auto previous = ML::StepStopwatch::SetClockForTesting(FakeClock);
+  ImportedRef s = Make(ZNK::MakeObject<FakeStream>(48000, 2, 6 * kBlock), 48000);
+  int posted = 0;
+  for (const double now : {0.0, 0.4, 0.6, 0.9, 1.2}) {
+    sNow = now;
+    ASSERT_EQ(1, s->Step(false, {}));
+    ZNK::UIThread::Pump();
+    posted = mStepMessages.mProgress;
+    EXPECT_EQ(posted, now < 0.5 ? 0 : now < 1.1 ? 1 : 2) << now;
+  }
+  ML::StepStopwatch::SetClockForTesting(previous);
 }
 
 TEST_F(ImportedTest, AThrowingStepEndsTheRunAndReleasesTheStep) {

@@ -65,6 +65,33 @@ TEST(PeakFileLookup, ValidatesOnceAndFindsByKey) {
   EXPECT_TRUE(ML::FindPeakPathByKey(2, r, 0, kContent).empty());
 }
 
+TEST(PeakFileLookup, EveryPartOfTheStreamMustMatch) {
+  const fs::path dir = OstravinTest::MakeTempDir("fields");
+  const ZNK::FrameRate r = ZNK::kFrameRate_Audio48000;
+  struct Case {
+    const char* mName;
+    uint32_t mChannels;
+    ZNK::FrameRate mRate;
+    uint32_t mStream;
+    ZNK::Guid mContent;
+  } cases[] = {
+      {"channels", 1, r, 0, kContent},
+      {"rate", 2, ZNK::kFrameRate_Audio44100, 0, kContent},
+      {"stream", 2, r, 1, kContent},
+      {"content", 2, r, 0, ZNK::Guid::Literal("11111111-2222-3333-4444-555555555556")},
+  };
+  int n = 0;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.mName);
+    // A fresh path each time, so each answer comes from the header itself.
+    const fs::path p = dir / ("f" + std::to_string(n++) + ".pek");
+    Preallocated(p, 0);
+    EXPECT_FALSE(
+        ML::ValidatePeakFile(U16(p), test.mChannels, test.mRate, test.mStream, test.mContent));
+    EXPECT_TRUE(ML::ValidatePeakFile(U16(p), 2, r, 0, kContent));
+  }
+}
+
 TEST(PeakFileLookup, StartsAgainPastAThousandPaths) {
   const fs::path dir = OstravinTest::MakeTempDir("many");
   Preallocated(dir / "kept.pek", 0);

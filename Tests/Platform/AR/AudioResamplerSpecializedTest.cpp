@@ -3,13 +3,13 @@
 // counts asked for and given are exactly those promised.
 
 #include <gtest/gtest.h>
-#include <soxr.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "AR/AudioResampler.h"
+#include "Support/SoxrRun.h"
 #include "ZNK/Time.h"
 
 namespace {
@@ -19,28 +19,13 @@ float Sample(uint32_t inChannel, int64_t inFrame) {
   return float(0.5 * std::sin(i * (0.01 + 0.013 * inChannel)) + 0.1 * std::sin(i * 0.7));
 }
 
-// One libsoxr run over the signal's first inFrames frames: what it gives without a flush.
+// libsoxr directly over the signal's first inFrames frames.
 std::vector<std::vector<float>> Reference(double inIn, double inOut, uint32_t inChannels,
                                           size_t inFrames) {
   std::vector<std::vector<float>> in(inChannels, std::vector<float>(inFrames));
   for (uint32_t c = 0; c < inChannels; ++c)
     for (size_t f = 0; f < inFrames; ++f) in[c][f] = Sample(c, int64_t(f));
-  const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
-  const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
-  soxr_t soxr = soxr_create(inIn, inOut, inChannels, nullptr, &io, &q, nullptr);
-  const size_t room = size_t(double(inFrames) * inOut / inIn) + 1024;
-  std::vector<std::vector<float>> out(inChannels, std::vector<float>(room));
-  std::vector<const float*> ip(inChannels);
-  std::vector<float*> op(inChannels);
-  for (uint32_t c = 0; c < inChannels; ++c) {
-    ip[c] = in[c].data();
-    op[c] = out[c].data();
-  }
-  size_t done = 0, made = 0;
-  soxr_process(soxr, ip.data(), inFrames, &done, op.data(), room, &made);
-  soxr_delete(soxr);
-  for (auto& channel : out) channel.resize(made);
-  return out;
+  return OstravinTest::SoxrRun(inIn, inOut, in);
 }
 
 // inFrames source frames from inFirst on, silence before frame 0.
