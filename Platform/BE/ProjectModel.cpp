@@ -347,6 +347,14 @@ void Bin::AddItem(ProjectItemRef inItem) {
   mItems.push_back(std::move(inItem));
 }
 
+void Bin::Clear() {
+  std::vector<ProjectItemRef> items;
+  {
+    std::lock_guard lock(mLock);
+    items.swap(mItems);
+  }
+}
+
 Project::Project(Pilvart::UTF16String inName)
     : mName(std::move(inName)), mRoot(ZNK::MakeObject<Bin>(u"")) {}
 

@@ -389,6 +389,8 @@ class Bin final : public ZNK::Object<IProjectItem, IBin, IProjectItemList> {
   Pilvart::UTF16String GetName() override { return mName; }
   std::vector<ProjectItemRef> GetItems() override;
   void AddItem(ProjectItemRef inItem);
+  // Removes every item (a bin inside itself is freed only once its items go).
+  void Clear();
 
  private:
   const Pilvart::UTF16String mName;
