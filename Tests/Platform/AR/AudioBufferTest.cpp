@@ -117,14 +117,24 @@ TEST(AudioWaveformQueue, ClearDropsWaitingJobsAndShutdownRefusesMore) {
   }));
   entered.get_future().wait();
   AR::AudioWaveformQueue::QueueJob([&] { ran += 10; });
-  EXPECT_EQ(AR::AudioWaveformQueue::GetPendingCount(), 1u);
+  // Requests queued on the work queue itself wait in the same line.
+  class Request final : public ZNK::Object<ZNK::IThreadedQueueRequest> {
+   public:
+    explicit Request(std::atomic<int>& ioRan) : mRan(ioRan) {}
+    void Process() override { mRan += 1000; }
+    std::atomic<int>& mRan;
+  };
+  ASSERT_TRUE(ZNK::Succeeded(
+      AR::AudioWaveformQueue::GetQueue()->QueueRequest(ZNK::MakeObject<Request>(ran))));
+  EXPECT_EQ(AR::AudioWaveformQueue::GetPendingCount(), 2u);
   AR::AudioWaveformQueue::Clear();
   EXPECT_EQ(AR::AudioWaveformQueue::GetPendingCount(), 0u);
   AR::AudioWaveformQueue::QueueJob([&] { ran += 100; });
   release.set_value();
   AR::AudioWaveformQueue::Shutdown();  // waits for the running job
-  EXPECT_EQ(ran % 10, 1);
+  EXPECT_TRUE(ran == 1 || ran == 101) << ran;  // the last job may start before the shut-down
   EXPECT_TRUE(AR::AudioWaveformQueue::IsShutdown());
+  EXPECT_TRUE(AR::AudioWaveformQueue::GetQueue()->IsShutdown());
   EXPECT_FALSE(AR::AudioWaveformQueue::QueueJob([] {}));
   EXPECT_EQ(AR::AudioWaveformQueue::CreateAudioWaveformBuffer()->GetPeakLists().size(), 0u);
 }
