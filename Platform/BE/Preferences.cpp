@@ -5,7 +5,7 @@ namespace BE {
 bool Preferences::GetValue(const Pilvart::UTF16String& inKey, SerializeableValue& ioValue) const {
   std::lock_guard<std::mutex> lock(mLock);
   auto found = mValues.find(inKey);
-  if (found == mValues.end() || !found->second.SameTypeAs(ioValue)) return false;
+  if (found == mValues.end() || found->second.GetType() != ioValue.GetType()) return false;
   ioValue = found->second;
   return true;
 }

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <variant>
+#include <type_traits>
+#include <utility>
 
 #include "Pilvart/Strings.h"
 
@@ -21,22 +22,43 @@ inline constexpr char16_t kPrefsMediaCacheFilesSideBySide[] =
 // A preference value of one of the types preferences hold.
 class SerializeableValue {
  public:
-  using Value = std::variant<bool, int32_t, int64_t, double, Pilvart::UTF16String>;
+  enum class Type { kBool, kInt32, kInt64, kDouble, kString };
 
-  SerializeableValue(Value inValue) : mValue(std::move(inValue)) {}
+  SerializeableValue(bool inValue) : mType(Type::kBool), mBool(inValue) {}
+  SerializeableValue(int32_t inValue) : mType(Type::kInt32), mInt32(inValue) {}
+  SerializeableValue(int64_t inValue) : mType(Type::kInt64), mInt64(inValue) {}
+  SerializeableValue(double inValue) : mType(Type::kDouble), mDouble(inValue) {}
+  SerializeableValue(Pilvart::UTF16String inValue)
+      : mType(Type::kString), mString(std::move(inValue)) {}
+  // A literal is text, not the bool its pointer would convert to.
+  SerializeableValue(const char16_t* inValue) : SerializeableValue(Pilvart::UTF16String(inValue)) {}
+  SerializeableValue(const char*) = delete;
 
-  const Value& Get() const { return mValue; }
+  Type GetType() const { return mType; }
   // The value when it holds that type, else null.
   template <class T>
   const T* GetIf() const {
-    return std::get_if<T>(&mValue);
-  }
-  bool SameTypeAs(const SerializeableValue& inOther) const {
-    return mValue.index() == inOther.mValue.index();
+    if constexpr (std::is_same_v<T, bool>)
+      return mType == Type::kBool ? &mBool : nullptr;
+    else if constexpr (std::is_same_v<T, int32_t>)
+      return mType == Type::kInt32 ? &mInt32 : nullptr;
+    else if constexpr (std::is_same_v<T, int64_t>)
+      return mType == Type::kInt64 ? &mInt64 : nullptr;
+    else if constexpr (std::is_same_v<T, double>)
+      return mType == Type::kDouble ? &mDouble : nullptr;
+    else if constexpr (std::is_same_v<T, Pilvart::UTF16String>)
+      return mType == Type::kString ? &mString : nullptr;
+    else
+      static_assert(!sizeof(T), "not a preference type");
   }
 
  private:
-  Value mValue;
+  Type mType;
+  bool mBool = false;
+  int32_t mInt32 = 0;
+  int64_t mInt64 = 0;
+  double mDouble = 0;
+  Pilvart::UTF16String mString;
 };
 
 class Preferences {

@@ -19,7 +19,7 @@ TEST(Preferences, ValuesAreDeliveredOnlyWithTheAskedType) {
   EXPECT_FALSE(prefs.GetValue(BE::kPrefsMediaCacheFilesSideBySide, number));
   EXPECT_EQ(*number.GetIf<int32_t>(), 7);
 
-  prefs.SetValue(u"name", BE::SerializeableValue(Pilvart::UTF16String(u"x")));
+  prefs.SetValue(u"name", BE::SerializeableValue(u"x"));
   prefs.RemoveValue(BE::kPrefsMediaCacheFilesSideBySide);
   BE::SerializeableValue later(false);
   EXPECT_FALSE(prefs.GetValue(BE::kPrefsMediaCacheFilesSideBySide, later));
