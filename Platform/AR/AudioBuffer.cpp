@@ -91,4 +91,20 @@ void AudioSubBuffer::ZeroRest() {
     std::fill(mBuffer->GetChannel(c) + mStart, mBuffer->GetChannel(c) + mStart + n, 0.0f);
 }
 
+void AudioBufferShell::Init(uint32_t inChannels) {
+  mChannels.assign(inChannels, nullptr);
+  mFrames = 0;
+}
+
+bool AudioBufferShell::SetChannel(uint32_t inChannel, float* inSamples) {
+  if (inChannel >= mChannels.size()) return false;
+  mChannels[inChannel] = inSamples;
+  return true;
+}
+
+void AudioBufferShell::Assign(AudioBuffer& inBuffer) {
+  for (uint32_t c = 0; c < mChannels.size(); ++c) mChannels[c] = inBuffer.GetChannel(c);
+  mFrames = inBuffer.GetFrameCount();
+}
+
 }  // namespace AR

@@ -37,6 +37,10 @@ class AudioBuffer {
   // both buffers. Channels this buffer has and the source lacks are zeroed in the range.
   void CopyFrom(const AudioBuffer& inSource, uint32_t inSourceFrame, uint32_t inFrame,
                 uint32_t inFrames);
+  // The first inFrames frames of inSource to the start of this buffer.
+  void CopyFrom(const AudioBuffer& inSource, uint32_t inFrames) {
+    CopyFrom(inSource, 0, 0, inFrames);
+  }
 
   // The reader calls it once the buffer holds its samples.
   virtual void NotifyComplete();
@@ -60,6 +64,8 @@ class AudioSubBuffer {
   void Init(uint32_t inChannels) { mChannels = inChannels; }
   uint32_t GetChannelCount() const { return mChannels; }
 
+  // The window over inBuffer from inOffset to its end.
+  void Assign(AudioBuffer* inBuffer, uint32_t inOffset) { Attach(inBuffer, inOffset); }
   void Attach(AudioBuffer* inBuffer, uint32_t inStartFrame = 0);
   void Detach() { mBuffer = nullptr; }
   AudioBuffer* GetBuffer() const { return mBuffer; }
@@ -67,7 +73,9 @@ class AudioSubBuffer {
   // Frames left in the window (0 without a buffer).
   uint32_t GetFrameCount() const;
 
+  // Moves the start by inFrames; past the end the window is empty.
   void Advance(uint32_t inFrames);
+  void ShiftOffset(uint32_t inFrames) { Advance(inFrames); }
   // Copies up to inFrames frames from inSource at inSourceFrame to the window's start,
   // clipped to the window, for the channels that the window and the source have; the
   // buffer's other channels are zeroed over the same frames.
@@ -79,6 +87,32 @@ class AudioSubBuffer {
   AudioBuffer* mBuffer = nullptr;
   uint32_t mStart = 0;
   uint32_t mChannels = 0;
+};
+
+// Planar audio held elsewhere: channel pointers and a frame count that the owner assigns.
+// The shell owns nothing; the samples must outlive it.
+class AudioBufferShell {
+ public:
+  AudioBufferShell() = default;
+
+  // inChannels null channels and no frames.
+  void Init(uint32_t inChannels);
+  // False (and nothing changed) for a channel the shell does not have.
+  bool SetChannel(uint32_t inChannel, float* inSamples);
+  void SetFrameCount(uint32_t inFrames) { mFrames = inFrames; }
+  // The first channels and frames of inBuffer (as many channels as both have).
+  void Assign(AudioBuffer& inBuffer);
+
+  uint32_t GetChannelCount() const { return uint32_t(mChannels.size()); }
+  uint32_t GetFrameCount() const { return mFrames; }
+  // Null for a channel the shell does not have or that was never set.
+  float* GetChannel(uint32_t inChannel) const {
+    return inChannel < mChannels.size() ? mChannels[inChannel] : nullptr;
+  }
+
+ private:
+  std::vector<float*> mChannels;
+  uint32_t mFrames = 0;
 };
 
 }  // namespace AR

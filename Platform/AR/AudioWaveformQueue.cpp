@@ -1,10 +1,7 @@
 #include "AR/AudioWaveformQueue.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <thread>
 
 namespace AR {
 
@@ -51,89 +48,44 @@ class WaveformBuffer final : public ZNK::Object<IAudioWaveformBuffer> {
   std::atomic<int32_t> mCreatorValue{0};
 };
 
-struct QueueState {
-  std::mutex mLock;
-  std::condition_variable mWake;
-  std::deque<AudioWaveformQueue::Job> mJobs;
-  std::thread mThread;
-  bool mShutdown = false;
+// A job as a request of the queue.
+class JobRequest final : public ZNK::Object<ZNK::IThreadedQueueRequest> {
+ public:
+  explicit JobRequest(AudioWaveformQueue::Job inJob) : mJob(std::move(inJob)) {}
+  void Process() override { mJob(); }
 
-  void Run() {
-    std::unique_lock lock(mLock);
-    for (;;) {
-      mWake.wait(lock, [this] { return mShutdown || !mJobs.empty(); });
-      if (mShutdown) return;
-      AudioWaveformQueue::Job job = std::move(mJobs.front());
-      mJobs.pop_front();
-      lock.unlock();
-      job();
-      job = nullptr;
-      lock.lock();
-    }
-  }
+ private:
+  AudioWaveformQueue::Job mJob;
 };
 
-QueueState& State() {
-  // Left alive at exit: a thread still held at static destruction would abort the process.
-  static QueueState* sState = new QueueState;
-  return *sState;
-}
-
 }  // namespace
+
+ZNK::InterfaceRef<ZNK::ThreadedWorkQueue> AudioWaveformQueue::GetQueue() {
+  // Left alive at exit: a thread still held at static destruction would abort the process.
+  static auto* sQueue =
+      new ZNK::InterfaceRef<ZNK::ThreadedWorkQueue>(ZNK::ThreadedWorkQueue::Create(1));
+  return *sQueue;
+}
 
 ZNK::InterfaceRef<IAudioWaveformBuffer> AudioWaveformQueue::CreateAudioWaveformBuffer() {
   return ZNK::MakeObject<WaveformBuffer>();
 }
 
 bool AudioWaveformQueue::QueueJob(Job inJob) {
-  QueueState& s = State();
-  std::lock_guard lock(s.mLock);
-  if (s.mShutdown || !inJob) return false;
-  s.mJobs.push_back(std::move(inJob));
-  if (!s.mThread.joinable()) s.mThread = std::thread([&s] { s.Run(); });
-  s.mWake.notify_one();
-  return true;
+  if (!inJob) return false;
+  return ZNK::Succeeded(GetQueue()->QueueRequest(ZNK::MakeObject<JobRequest>(std::move(inJob))));
 }
 
 bool AudioWaveformQueue::QueueRequest(ZNK::InterfaceRef<ZNK::IThreadedQueueRequest> inRequest) {
-  if (!inRequest) return false;
-  return QueueJob([request = std::move(inRequest)] { request->Process(); });
+  return ZNK::Succeeded(GetQueue()->QueueRequest(inRequest));
 }
 
-void AudioWaveformQueue::Clear() {
-  std::deque<Job> dropped;
-  QueueState& s = State();
-  std::lock_guard lock(s.mLock);
-  dropped.swap(s.mJobs);
-}
+void AudioWaveformQueue::Clear() { GetQueue()->Clear(); }
 
-void AudioWaveformQueue::Shutdown() {
-  QueueState& s = State();
-  std::deque<Job> dropped;
-  std::thread thread;
-  {
-    std::lock_guard lock(s.mLock);
-    s.mShutdown = true;
-    dropped.swap(s.mJobs);
-    thread = std::move(s.mThread);
-    s.mWake.notify_all();
-  }
-  if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
-    thread.join();
-  else if (thread.joinable())
-    thread.detach();
-}
+void AudioWaveformQueue::Shutdown() { GetQueue()->Shutdown(); }
 
-bool AudioWaveformQueue::IsShutdown() {
-  QueueState& s = State();
-  std::lock_guard lock(s.mLock);
-  return s.mShutdown;
-}
+bool AudioWaveformQueue::IsShutdown() { return GetQueue()->IsShutdown(); }
 
-size_t AudioWaveformQueue::GetPendingCount() {
-  QueueState& s = State();
-  std::lock_guard lock(s.mLock);
-  return s.mJobs.size();
-}
+size_t AudioWaveformQueue::GetPendingCount() { return GetQueue()->GetPendingCount(); }
 
 }  // namespace AR

@@ -1,7 +1,8 @@
 #pragma once
 // Waveform data and the queue that computes it. A waveform buffer holds, per channel, a
 // list of peak entries {maximum, minimum} with 1.0 = 32,767. Waveform jobs run one at a
-// time on the queue's own thread, started with the first job.
+// time on the queue's own thread, started with the first job; a job that throws is
+// reported and the queue goes on.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "Pilvart/Strings.h"
 #include "ZNK/IThreadedQueueRequest.h"
 #include "ZNK/Object.h"
+#include "ZNK/ThreadedWorkQueue.h"
 
 namespace AR {
 
@@ -57,6 +59,9 @@ class AudioWaveformQueue {
   using Job = std::function<void()>;
 
   static ZNK::InterfaceRef<IAudioWaveformBuffer> CreateAudioWaveformBuffer();
+
+  // The queue's own work queue (one thread); QueueJob and QueueRequest queue on it.
+  static ZNK::InterfaceRef<ZNK::ThreadedWorkQueue> GetQueue();
 
   // False (and the job dropped) once the queue is shut down.
   static bool QueueJob(Job inJob);

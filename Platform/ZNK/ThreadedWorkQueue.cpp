@@ -125,6 +125,15 @@ bool ThreadedWorkQueue::IsPaused() const {
   return mState->mPaused;
 }
 
+void ThreadedWorkQueue::Clear() {
+  std::deque<InterfaceRef<IThreadedQueueRequest>> dropped;
+  {
+    std::lock_guard lock(mState->mLock);
+    dropped.swap(mState->mPending);
+  }
+  // Released outside the lock: a request's last release may queue again.
+}
+
 void ThreadedWorkQueue::Shutdown() {
   State& state = *mState;
   std::deque<InterfaceRef<IThreadedQueueRequest>> dropped;

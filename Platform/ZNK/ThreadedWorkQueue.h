@@ -38,6 +38,9 @@ class ThreadedWorkQueue : public Object<ZNKUnknown> {
   void Resume();
   bool IsPaused() const;
 
+  // Drops the requests that have not started, releasing them; running ones go on.
+  void Clear();
+
   void Shutdown();
   bool IsShutdown() const;
 

@@ -25,6 +25,8 @@ TEST(FileSupport, FullPathMultiByteIsAbsoluteAndClean) {
   EXPECT_EQ(File(u"").FullPathMultiByte(), "");
   const char16_t bad[] = {u'a', char16_t(0xD800), 0};
   EXPECT_EQ(File(bad).FullPathMultiByte(), "");
+  // A name that is not UTF-8 keeps its bytes.
+  EXPECT_EQ(File(u"/media/caf\xdce9.wav").FullPathMultiByte(), "/media/caf\xe9.wav");
 }
 
 }  // namespace

@@ -81,6 +81,26 @@ TEST(ThreadedWorkQueue, ManualQueueRunsStepByStepAndHoldsWhilePaused) {
   EXPECT_TRUE(ZNK::Failed(queue->QueueRequest(nullptr)));
 }
 
+TEST(ThreadedWorkQueue, ClearDropsWhatWaitsAndTheQueueGoesOn) {
+  RunLog log;
+  auto queue = ThreadedWorkQueue::CreateManual();
+  queue->QueueRequest(MakeRequest(log, 1));
+  queue->QueueRequest(MakeRequest(log, 2));
+  queue->Clear();
+  EXPECT_EQ(queue->GetPendingCount(), 0u);
+  EXPECT_EQ(sRequestsAlive, 0);  // dropped requests are released
+  EXPECT_FALSE(queue->RunNext());
+
+  // A request may clear its own queue: it runs on, the ones behind it go.
+  queue->QueueRequest(MakeRequest(log, 3, [&] { queue->Clear(); }));
+  queue->QueueRequest(MakeRequest(log, 4));
+  EXPECT_TRUE(queue->RunNext());
+  EXPECT_FALSE(queue->RunNext());
+  queue->QueueRequest(MakeRequest(log, 5));
+  EXPECT_EQ(queue->RunPending(), 1u);
+  EXPECT_EQ(log.Order(), (std::vector<int>{3, 5}));
+}
+
 TEST(ThreadedWorkQueue, PausedQueueRunsNothingUntilResumedThenEverythingInOrder) {
   RunLog log;
   auto queue = ThreadedWorkQueue::Create();
