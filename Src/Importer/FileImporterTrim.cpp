@@ -12,10 +12,13 @@
 #include <mutex>
 #include <vector>
 
+#include "BE/ProjectModel.h"
 #include "ChannelType.h"
 #include "Importer/FileImporter.h"
+#include "Importer/ImporterFactorySingleton.h"
 #include "Importer/NumberedStills.h"
 #include "Importer/UnquietPeriodGuard.h"
+#include "Pilvart/Contract.h"
 #include "PluginSupport/SDKConversions.h"
 #include "SDK/ImporterEntry.h"
 #include "SDK/ImporterTrim.h"
@@ -65,6 +68,19 @@ ZNK::Result SumFrameSizes(const UTF16String& inPath, int64_t inFirst, int64_t in
   }
   outBytes = sum;
   return kMLResult_Success;
+}
+
+FileImporterRef AsFileImporter(const BE::MediaInfoRef& inMediaInfo) {
+  void* found = nullptr;
+  if (!inMediaInfo || inMediaInfo->QueryInterface(FileImporter::kImplementationID, &found) < 0 ||
+      !found)
+    return {};
+  return FileImporterRef::Adopt(static_cast<FileImporter*>(found));
+}
+
+// A timecode that says something: absent and zero ones are left as they are.
+bool IsSetTimecode(ZNK::Time inTime) {
+  return inTime != ZNK::kTime_Invalid && inTime != ZNK::kTime_Zero;
 }
 
 // The caller's callback with the fraction cut to thousandths.
@@ -374,13 +390,23 @@ ZNK::Result FileImporter::SaveAs(const MF::BinaryData& inPrivateData,
   return ImporterErrorToZNKResult(answer);
 }
 
+bool FileImporter::IsTrimmable() {
+  if (GetStreamCount(BE::kMediaType_Video) > 0) {
+    // A sequence is trimmed frame file by frame file, whatever the plug-in can do.
+    if (IsStillSequence()) return true;
+    VideoImporterStreamRef video =
+        StreamOfSource<VideoImporterStream>(GetStream(BE::kMediaType_Video, 0));
+    if (video && video->GetMediaKind() == 1) return false;  // a single still image
+  }
+  return CanTrim();
+}
+
 bool FileImporter::CheckTrimRange(const MF::BinaryData& inPrivateData, bool inFirstFlag,
                                   bool inSecondFlag, ZNK::Time& ioIn, ZNK::Time& ioDuration) {
+  if (!IsTrimmable()) return false;
+  if (!CanTrim()) return true;
   VideoImporterStreamRef video =
       StreamOfSource<VideoImporterStream>(GetStream(BE::kMediaType_Video, 0));
-  if (video && video->GetMediaKind() == 1) return false;  // a single still image
-  // A sequence is trimmed frame file by frame file, whatever the plug-in can do.
-  if (!CanTrim()) return IsStillSequence();
   std::vector<std::unique_ptr<UnquietPeriodGuard>> periods;
   for (ImporterInstanceRef& instance : GetInstances()) {
     periods.push_back(std::make_unique<UnquietPeriodGuard>(instance.Get(), 0));
@@ -393,7 +419,9 @@ bool FileImporter::CheckTrimRange(const MF::BinaryData& inPrivateData, bool inFi
   else if (AudioImporterStreamRef audio = GetAudioStreamAt(0))
     streamDuration = audio->GetDuration();
   ZNK::Time duration = ioDuration;
-  if (ioIn + duration > streamDuration) duration = streamDuration - ioIn;
+  // An in point past the end leaves nothing, not a negative length.
+  if (ioIn + duration > streamDuration)
+    duration = ioIn < streamDuration ? streamDuration - ioIn : ZNK::kTime_Zero;
   ImporterCheckTrimRecord record{};
   record.privateData = GetInstance(0)->GetPrivateData();
   record.hostPrivateData = FirstByte(inPrivateData);
@@ -460,6 +488,85 @@ ZNK::Result FileImporter::TrimFile(const MF::BinaryData& inPrivateData,
       // A plug-in that stopped because the caller asked it to was cancelled, not broken.
       return mProgressStopped.load() ? kMLResult_Cancelled : kMLResult_ImporterGeneralError;
   }
+}
+
+bool FileImporter::CanTrimMedia(const ZNK::InterfaceRef<BE::IMedia>& inMedia,
+                                const MF::BinaryData& inPrivateData, bool inVideo,
+                                bool inSecondFlag) {
+  if (!inMedia) return false;
+  const BE::MediaInfoRef info = inMedia->GetMediaInfo();
+  if (!ZNK::InterfaceRef<IMediaTrim>::Query(info.Get())) return false;
+  const FileImporterRef importer = AsFileImporter(info);
+  if (!importer) return false;
+  if (!importer->CanTrim()) return importer->IsTrimmable();
+  const BE::MediaStreamRef stream =
+      inMedia->GetStream(inVideo ? BE::kMediaType_Video : BE::kMediaType_Audio, 0);
+  const MF::SourceRef source =
+      stream ? MF::SourceRef::Query(stream->GetSource().Get()) : MF::SourceRef();
+  if (!source) return false;
+  ZNK::Time in = ZNK::kTime_Zero, duration = source->GetDuration();
+  return importer->CheckTrimRange(inPrivateData, inVideo, inSecondFlag, in, duration);
+}
+
+ZNK::Result FileImporter::TrimIntoProject(const ZNK::InterfaceRef<BE::IProject>& inProject,
+                                          const ZNK::InterfaceRef<BE::IMedia>& inMedia,
+                                          const UTF16String& inDestination, ZNK::Time inIn,
+                                          ZNK::Time inDuration, const MF::BinaryData& inPrivateData,
+                                          bool inFirstFlag, bool inSecondFlag,
+                                          IMediaTrim::ProgressCallback inCallback, void* inUser) {
+  PLV_INPUT_CONTRACT(inProject != nullptr);
+  const BE::ProjectSettingsRef settings = inProject->GetSettings();
+  if (!settings) throw ZNK::NullInterfaceException();
+  const BE::MasterClipRef clip =
+      BE::MasterClipFactory::CreateMasterClip(settings->GetMasterClipOptions(), {inMedia});
+  const BE::MediaRef media = clip ? BE::MasterClipUtils::GetMedia(clip) : BE::MediaRef();
+  const BE::MediaInfoRef info = media ? media->GetMediaInfo() : BE::MediaInfoRef();
+  // Nothing to trim is no success.
+  if (!info) return kMLResult_ImporterUnsupported;
+  FileImporterRef trimmer = AsFileImporter(info);
+  if (!trimmer) trimmer = FileImporterRef(this);
+  const ZNK::Result result = trimmer->TrimFile(inPrivateData, inDestination, inIn, inDuration,
+                                               inFirstFlag, inSecondFlag, inCallback, inUser);
+  // A trim the caller stopped is no failure to report.
+  if (result == kMLResult_Cancelled) return kMLResult_Success;
+  if (result >= 0 && !trimmer->IsStillSequence())
+    trimmer->CarryLoggingDataOver(settings, inDestination, inIn);
+  return result;
+}
+
+void FileImporter::CarryLoggingDataOver(const BE::ProjectSettingsRef& inSettings,
+                                        const UTF16String& inDestination, ZNK::Time inIn) {
+  const auto audio = ZNK::InterfaceRef<BE::IProjectAudioSettings>::Query(inSettings.Get());
+  if (!audio) throw ZNK::NullInterfaceException();
+  const ZNK::InterfaceRef<ImporterFactory> factory = GetImporterFactory();
+  if (!factory) return;
+  bool flag = false;
+  BE::MediaInfoRef info;
+  MF::BinaryData privateData;
+  ImporterPreferences preferences;
+  if (ZNK::Failed(factory->CreateMediaInfo(
+          inDestination, inSettings->GetVideoFrameRate(), audio->GetSampleRate(),
+          inSettings->GetVideoFrameBounds(), inSettings->GetVideoPixelAspectRatio(), false, flag,
+          info, privateData, preferences, true)))
+    return;
+  const FileImporterRef trimmed = AsFileImporter(info);
+  if (!trimmed) return;
+  ZNK::Time start = GetStartTimecode(), alternate = GetAltTimecode();
+  const UTF16String comment = GetLogComment(), tape = GetTapeName(),
+                    alternateTape = GetAltTapeName();
+  if (IsSetTimecode(start) || IsSetTimecode(alternate) || !comment.empty() || !tape.empty() ||
+      !alternateTape.empty()) {
+    // The new file starts at the in point of this one.
+    if (IsSetTimecode(start)) start = start + inIn;
+    if (IsSetTimecode(alternate)) alternate = alternate + inIn;
+    ZNK::FrameRate rate = inSettings->GetVideoFrameRate();
+    if (GetStreamCount(BE::kMediaType_Video) != 0)
+      if (VideoImporterStreamRef video =
+              StreamOfSource<VideoImporterStream>(GetStream(BE::kMediaType_Video, 0)))
+        rate = video->GetFrameRate();
+    trimmed->SetLoggingInfo(start, alternate, tape, alternateTape, comment, rate, true);
+  }
+  trimmed->NotifyInstances(inDestination, privateData);
 }
 
 UTF16String FileImporter::GetTrimmedStillFileName(const UTF16String& inName, ZNK::Time inDuration) {

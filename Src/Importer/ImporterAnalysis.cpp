@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ChannelType.h"
+#include "Importer/EmbeddedAtoms.h"
 #include "Importer/FileImporter.h"
 #include "Importer/IMediaModule.h"
 #include "Importer/Importer.h"
@@ -202,6 +203,39 @@ void Importer::BuildAnalysisText(int32_t inStreamGroup, double inProjectAudioRat
   }
 }
 
+void Importer::GetAnalysisText(int32_t inStreamGroup, double inProjectAudioRate,
+                               std::vector<UTF16String>& ioLines, bool inShowProjectRatio,
+                               const MF::PixelAspectRatio& inProjectRatio,
+                               int32_t inVideoDisplayFormat, int32_t inAudioDisplayFormat,
+                               bool in24p) {
+  BuildAnalysisText(inStreamGroup, inProjectAudioRate, ioLines, inShowProjectRatio, inProjectRatio,
+                    GetFilePath(), inVideoDisplayFormat, inAudioDisplayFormat, in24p);
+}
+
+void FileImporter::GetAnalysisText(int32_t inStreamGroup, double inProjectAudioRate,
+                                   std::vector<UTF16String>& ioLines, bool inShowProjectRatio,
+                                   const MF::PixelAspectRatio& inProjectRatio,
+                                   int32_t inVideoDisplayFormat, int32_t inAudioDisplayFormat,
+                                   bool in24p) {
+  Importer::GetAnalysisText(inStreamGroup, inProjectAudioRate, ioLines, inShowProjectRatio,
+                            inProjectRatio, inVideoDisplayFormat, inAudioDisplayFormat, in24p);
+  ZNK::SharedObjectLock<FileData> lock(mFileData);
+  const std::shared_ptr<SXMPMeta>& meta = mFileData.GetConst().mMetadata;
+  if (!meta) return;
+  UTF16String creator, project;
+  try {
+    creator = GetEmbeddedCreatorName(meta->GetInternalRef());
+    if (!creator.empty()) project = GetEmbeddedProjectPath(meta->GetInternalRef());
+  } catch (const XMP_Error&) {
+    return;  // the file's atoms are its own: one that cannot be read names nothing
+  }
+  if (creator.empty()) return;
+  ioLines.emplace_back();
+  ioLines.push_back(Text(u"$$$/Lumbrix/MediaLayer/Importer/AnlyCreator=Created with: ") + creator);
+  if (!project.empty())
+    ioLines.push_back(Text(u"$$$/Lumbrix/MediaLayer/Importer/AnlyProjectLink=Project: ") + project);
+}
+
 ZNK::Result Importer::GetAnalysisLines(const MF::BinaryData& inPrivateData, int32_t inStreamGroup,
                                        int32_t, double inProjectAudioRate,
                                        std::vector<UTF16String>& outLines, bool inShowProjectRatio,
@@ -236,8 +270,8 @@ ZNK::Result Importer::GetAnalysisLines(const MF::BinaryData& inPrivateData, int3
                                                          kImporterSelectorGetStreamAnalysisInfo,
                                                          &record, ZNK::Guid(), 0);
   }
-  BuildAnalysisText(inStreamGroup, inProjectAudioRate, outLines, inShowProjectRatio, inProjectRatio,
-                    GetFilePath(), inVideoDisplayFormat, inAudioDisplayFormat, in24p);
+  GetAnalysisText(inStreamGroup, inProjectAudioRate, outLines, inShowProjectRatio, inProjectRatio,
+                  inVideoDisplayFormat, inAudioDisplayFormat, in24p);
   if (result >= 0) {
     for (UTF16String& line : SplitAnalysisText(text.data(), text.size()))
       outLines.push_back(std::move(line));

@@ -9,9 +9,14 @@
 #include <fstream>
 #include <string>
 
+#include "BE/ProjectModel.h"
 #include "Importer/FileImporter.h"
 #include "Importer/IMediaTrim.h"
+#include "Importer/ImporterFactorySingleton.h"
+#include "Importer/Ostravin.h"
 #include "ImporterTestSupport.h"
+#include "Metadata/MetadataManager.h"
+#include "Metadata/XMPStartup.h"
 #include "Support/AudioFiles.h"
 #include "ZNK/File.h"
 
@@ -80,6 +85,22 @@ class FileImporterTrim : public InstanceTest {
 
   static ZNK::Time Seconds(double inSeconds) { return ZNK::Time::FromSeconds(inSeconds); }
   bool Exists(const std::string& inName) { return fs::exists(mMediaDir / inName); }
+
+  // The project model's media of an opened importer.
+  static BE::MediaRef MediaOf(const ML::FileImporterRef& inImporter) {
+    BE::MediaRef media;
+    EXPECT_LE(0, BE::MediaFactory::CreateFileMedia(BE::MediaInfoRef(inImporter.Get()), {}, {},
+                                                   ZNK::kFrameRate_VideoPAL, media));
+    return media;
+  }
+
+  static ZNK::InterfaceRef<BE::Project> PALProject() {
+    auto project = ZNK::MakeObject<BE::Project>(u"Cut");
+    project->SetSettings(BE::ProjectSettingsRef(ZNK::MakeObject<BE::ProjectSettings>(
+        ZNK::kFrameRate_VideoPAL, ZNK::ParamRect<ZNK::CRect>{0, 0, 720, 576},
+        MF::kPixelAspectRatio_Square, ZNK::kFrameRate_Audio48000)));
+    return project;
+  }
 };
 
 TEST_F(FileImporterTrim, TrimsOfRealFilesHoldExactlyTheRange) {
@@ -369,6 +390,125 @@ TEST_F(FileImporterTrim, StillSequencesAreSizedCopiedAndTrimmedFrameByFrame) {
   EXPECT_FALSE(Exists("cut03.abc"));
 
   EXPECT_EQ(MediaPath("take001.abc"), importer->GetTrimmedStillFileName(u"take.abc", at(120)));
+}
+
+TEST_F(FileImporterTrim, TrimIntoProjectCutsTheMediaAndHandsTheLoggingDataOn) {
+  ML::Ostravin::InitializeXMPToolkit(u"FileImporterTrim", u"1");
+  const fs::path source = mMediaDir / "take.wav";
+  ASSERT_TRUE(
+      OstravinTest::WriteRampFile(source, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000));
+  auto module = Module("AudioFileImporter");
+  // The trimmed file is opened through the factory, as a host would: its formats go there.
+  ML::SetModuleFormatRegistrar(mPreviousRegistrar);
+  ML::InstallFileImporterCreation();
+  ZNK::InterfaceRef<ML::ImporterFactory> factory = ML::GetImporterFactory();
+  factory->RegisterModule(ML::MediaModuleRef(module));
+  auto importer = Open(module, kTypeWAVE, MediaPath("take.wav"));
+  const ZNK::FrameRate rate = ZNK::kFrameRate_VideoPAL;
+  ASSERT_LE(0, importer->SetLoggingInfo(ZNK::Time(250, rate), ZNK::kTime_Invalid, u"Reel 7", u"",
+                                        u"second take", rate, false));
+  auto project = PALProject();
+
+  Progress progress;
+  ASSERT_EQ(ML::kMLResult_Success,
+            importer->TrimIntoProject(BE::ProjectRef(project), MediaOf(importer),
+                                      MediaPath("cut.wav"), Seconds(0.2), Seconds(0.4), {}, false,
+                                      false, &Progress::Report, &progress));
+  const auto all = OstravinTest::ReadPlanar(source);
+  const auto cut = OstravinTest::ReadPlanar(mMediaDir / "cut.wav");
+  ASSERT_EQ(2u, cut.size());
+  ASSERT_EQ(19200u, cut[0].size());
+  EXPECT_TRUE(std::equal(cut[0].begin(), cut[0].end(), all[0].begin() + 9600));
+  // The clip made for the trim does not join the project.
+  EXPECT_TRUE(project->GetRootBin()->GetItems().empty());
+
+  // The new file starts where the cut began: 10 s + 0.2 s is frame 5 of second 10.
+  MF::BinaryData packet;
+  ASSERT_EQ(0, ML::MetadataManager::ReadMetadataFromPath(MediaPath("cut.wav"), false, packet));
+  const std::string xmp(reinterpret_cast<const char*>(packet.Data()), packet.Size());
+  EXPECT_NE(std::string::npos, xmp.find("Reel 7")) << xmp;
+  EXPECT_NE(std::string::npos, xmp.find("second take")) << xmp;
+  EXPECT_NE(std::string::npos, xmp.find("00:00:10:05")) << xmp;
+  ML::MetadataManager::Shutdown();
+  ML::Ostravin::TerminateXMPToolkit();
+}
+
+TEST_F(FileImporterTrim, TrimIntoProjectAnswers) {
+  struct Case {
+    const char* mScript;
+    int mStopAt;
+    bool mNoMedia;
+    ZNK::Result mResult;
+  };
+  const Case cases[] = {
+      {"", -1, false, ML::kMLResult_Success},
+      {"answer.44 = 21\n", -1, false, ML::kMLResult_TrimUnsupportedFormat},
+      // Stopped by the caller at the final report: the trim says so, the project trim not.
+      {"trim.stop = 0\n", 1, false, ML::kMLResult_Success},
+      // Nothing to trim is no success.
+      {"", -1, true, ML::kMLResult_ImporterUnsupported},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mScript);
+    auto importer = Scripted(std::string("trim.size = 1\n") + c.mScript);
+    Progress progress;
+    progress.mStopAt = c.mStopAt;
+    EXPECT_EQ(c.mResult,
+              importer->TrimIntoProject(BE::ProjectRef(PALProject()),
+                                        c.mNoMedia ? BE::MediaRef() : MediaOf(importer),
+                                        MediaPath("out.abc"), Seconds(0.5), Seconds(0.25), {}, true,
+                                        false, &Progress::Report, &progress));
+    EXPECT_EQ(c.mNoMedia ? 0 : 1, int(Calls("name=TrimFile").size()));
+  }
+  auto importer = Scripted("trim.size = 1\n");
+  EXPECT_THROW(importer->TrimIntoProject(BE::ProjectRef(ZNK::MakeObject<BE::Project>(u"Bare")),
+                                         MediaOf(importer), MediaPath("out.abc"), Seconds(0),
+                                         Seconds(0.25), {}, false, false, nullptr, nullptr),
+               ZNK::NullInterfaceException);
+}
+
+TEST_F(FileImporterTrim, CanTrimMediaAnswersByKindOfMedia) {
+  struct Case {
+    const char* mWhat;
+    const char* mScript;
+    bool mStills;
+    bool mVideo;
+    bool mAnswer;
+  };
+  const char* const audio =
+      "group.0.hasAudio = 1\ngroup.0.sampleRate = 48000\ngroup.0.channels = 2\n"
+      "group.0.sampleType = 2\ngroup.0.audioDuration = 48000\n";
+  const char* const still =
+      "group.0.hasVideo = 1\ngroup.0.isStill = 1\ngroup.0.width = 64\ngroup.0.height = 48\n"
+      "group.0.timeScale = 25\ngroup.0.sampleSize = 1\n";
+  const std::string trims = "info.canTrim = 1\ntrim.size = 1\n";
+  const Case cases[] = {
+      {"audio the plug-in trims", audio, false, false, true},
+      {"no video stream to trim", audio, false, true, false},
+      {"the plug-in refuses the range", "answer.43 = 20\n", false, false, false},
+      {"a single still", still, false, true, false},
+      {"a numbered still sequence", still, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    mPlugin.Reset();
+    const std::string script = std::string(c.mScript).find("group.0") == std::string::npos
+                                   ? std::string(audio) + c.mScript
+                                   : std::string(c.mScript);
+    std::ofstream(mMediaDir / "shot01.abc", std::ios::binary) << "frame";
+    std::ofstream(mMediaDir / "shot02.abc", std::ios::binary) << "frame";
+    auto module =
+        Module("TestImporter", "format = ABCD\nformat.extensions = abc\n" + trims + script);
+    auto importer = Open(module, kTypeABCD, MediaPath("shot01.abc"), c.mStills);
+    EXPECT_EQ(c.mAnswer, importer->CanTrimMedia(MediaOf(importer), {}, c.mVideo, false));
+  }
+  // A plug-in that cannot trim leaves audio untrimmable; no media, nothing to trim.
+  mPlugin.Reset();
+  auto plain =
+      Module("TestImporter", std::string("format = ABCD\nformat.extensions = abc\n") + audio);
+  auto importer = Open(plain, kTypeABCD, MediaPath("shot01.abc"));
+  EXPECT_FALSE(importer->CanTrimMedia(MediaOf(importer), {}, false, false));
+  EXPECT_FALSE(importer->CanTrimMedia(BE::MediaRef(), {}, false, false));
 }
 
 }  // namespace

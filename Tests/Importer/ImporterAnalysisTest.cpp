@@ -7,9 +7,15 @@
 #include <fstream>
 #include <string>
 
+#include "Importer/EmbeddedAtoms.h"
 #include "Importer/FileImporter.h"
+#include "Importer/Ostravin.h"
 #include "ImporterTestSupport.h"
+#include "Metadata/TXMPMeta.h"
+#include "Metadata/TXMPUtils.h"
+#include "Metadata/XMPStartup.h"
 #include "ZNK/DiskUtils.h"
+#include "ZNK/RegistryKey.h"
 
 namespace {
 
@@ -170,6 +176,65 @@ TEST_F(ImporterAnalysis, DataEntriesRunOnInTheVideoStreamsUnits) {
   EXPECT_EQ(frames(10), entries[1].mDuration);  // 21 / 2, unsigned division
   EXPECT_EQ(1, entries[1].mFlag);
   EXPECT_EQ(-3, entries[1].mValue);
+}
+
+TEST_F(ImporterAnalysis, AFileThatNamesItsMakerSaysSoAfterTheHostsLines) {
+  ML::Ostravin::InitializeXMPToolkit(u"ImporterAnalysis", u"1");
+  // The maker counts only when it is installed here.
+  ZNK::RegistryKey extension, command;
+  ASSERT_GE(extension.Create(u"HKEY_CLASSES_ROOT/.snr"), 0);
+  ASSERT_GE(extension.WriteString(u"", u"Sonarel.Session"), 0);
+  ASSERT_GE(command.Create(u"HKEY_CLASSES_ROOT/Sonarel.Session/shell/open/command"), 0);
+  ASSERT_GE(command.WriteString(u"", u"/opt/sonarel/sonarel \"%1\""), 0);
+  auto importer = Open(
+      "group.0.hasAudio = 1\ngroup.0.sampleRate = 48000\ngroup.0.channels = 2\n"
+      "group.0.sampleType = 2\ngroup.0.audioDuration = 48000\nanalysis.text = own line\n",
+      "audio");
+  const std::vector<std::string> plain = Lines(importer);
+
+  struct Case {
+    const char* mWhat;
+    bool mAtom;
+    const char* mProject;
+    std::vector<std::string> mAdded;
+  };
+  const Case cases[] = {
+      {"maker and project",
+       true,
+       "/work/Cut.snr",
+       {"", "Created with: Sonarel 3", "Project: /work/Cut.snr"}},
+      {"maker alone", true, "", {"", "Created with: Sonarel 3"}},
+      {"a project without a maker says nothing", false, "/work/Cut.snr", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    SXMPMeta meta;
+    meta.SetProperty(XMPSchema::XMPBasic(), "CreatorTool", std::string("Sonarel 3"));
+    if (c.mAtom) {
+      auto field = [](const char* inStruct, const char* inField) {
+        std::string path;
+        SXMPUtils::ComposeStructFieldPath(ML::kXMP_NS_CreatorAtom, inStruct,
+                                          ML::kXMP_NS_CreatorAtom, inField, &path);
+        return path;
+      };
+      const char* ns = ML::kXMP_NS_CreatorAtom;
+      meta.SetProperty(ns, field("windowsAtom", "extension").c_str(), std::string(".snr"));
+      meta.SetProperty(ns, field("windowsAtom", "invocationFlags").c_str(), std::string("-EIS "));
+      meta.SetProperty_Int(ns, field("macAtom", "applicationCode").c_str(), 0);
+      meta.SetProperty_Int(ns, field("macAtom", "invocationAppleEvent").c_str(), 0x43723872);
+    }
+    if (*c.mProject) ML::EmbedProjectPath(meta.GetInternalRef(), Pilvart::UTF8to16(c.mProject));
+    std::string packet;
+    meta.SerializeToBuffer(&packet);
+    ASSERT_LE(0, importer->ReplaceXMPPacket(MF::BinaryData(packet.data(), packet.size())));
+    // Between the host's lines and the plug-in's own.
+    const std::vector<std::string> lines = Lines(importer);
+    ASSERT_EQ(plain.size() + c.mAdded.size(), lines.size());
+    std::vector<std::string> tail = c.mAdded;
+    tail.push_back("own line");
+    EXPECT_EQ(tail, std::vector<std::string>(lines.end() - tail.size(), lines.end()));
+  }
+  ML::Ostravin::TerminateXMPToolkit();
 }
 
 }  // namespace
