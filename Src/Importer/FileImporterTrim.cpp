@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -157,7 +158,11 @@ FileImporter::TimeBase FileImporter::GetTimeBase() {
           StreamOfSource<VideoImporterStream>(GetStream(BE::kMediaType_Video, 0))) {
     base.mRate = video->GetFrameRate();
     base.mMultiplier = video->GetSampleSize();
-    base.mScale = int32_t(base.mRate.GetValue() * double(base.mMultiplier));
+    // 29.97 x 1001 may come out a hair under 30000: that is 30000, not 29999.
+    const double scale = base.mRate.GetValue() * double(base.mMultiplier);
+    const double nearest = std::round(scale);
+    base.mScale = int32_t(std::clamp(std::abs(scale - nearest) < 1e-6 ? nearest : std::trunc(scale),
+                                     0.0, double(INT32_MAX)));
     base.mSampleSize = base.mMultiplier;
     base.mVideo = true;
   } else if (AudioImporterStreamRef audio = GetAudioStreamAt(0)) {
@@ -433,6 +438,10 @@ bool FileImporter::CheckTrimRange(const MF::BinaryData& inPrivateData, bool inFi
   record.sampleSize = base.mSampleSize;
   const int32_t answer = GetInstance(0)->CallSelectorWithFileRecord43(inPrivateData, &record);
   if (answer == kImporterErrorUnsupported || answer == kImporterTrimErrorCannotCheck) return false;
+  // A plug-in that could not be loaded or broke during the call checked nothing.
+  if (answer == kImporterHostErrorCaughtBelowCall || answer == kImporterHostErrorLoadFailed ||
+      answer == kImporterHostErrorPluginException)
+    return false;
   const int32_t newIn = record.newInPoint, newDuration = record.newDuration;
   if (newIn != record.inPoint) ioIn = base.TimeOf(newIn);
   // A clamped duration is the plug-in's answer too.

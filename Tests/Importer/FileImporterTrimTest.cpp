@@ -209,7 +209,9 @@ TEST_F(FileImporterTrim, CheckTrimRangeAsksForTheClampedRangeAndTakesThePluginsA
   EXPECT_EQ(Seconds(0.1), in);
   EXPECT_EQ(Seconds(0.2), duration);
 
-  for (const char* refusal : {"answer.43 = 3\n", "answer.43 = 20\n"}) {
+  // Refusals, and the numbers the host gives for a plug-in that broke or did not load.
+  for (const char* refusal : {"answer.43 = 3\n", "answer.43 = 20\n", "answer.43 = 2\n",
+                              "answer.43 = 4\n", "answer.43 = 5\n"}) {
     auto refusing = Scripted(std::string("trim.size = 1\n") + refusal);
     ZNK::Time keptIn = Seconds(0.1), keptDuration = Seconds(0.2);
     EXPECT_FALSE(refusing->CheckTrimRange(MF::BinaryData(), false, false, keptIn, keptDuration))
@@ -217,6 +219,28 @@ TEST_F(FileImporterTrim, CheckTrimRangeAsksForTheClampedRangeAndTakesThePluginsA
     EXPECT_EQ(Seconds(0.1), keptIn);
     EXPECT_EQ(Seconds(0.2), keptDuration);
   }
+}
+
+TEST_F(FileImporterTrim, VideoTimesAreFramesTimesTheSampleSize) {
+  mPlugin.Reset();
+  std::ofstream(mMediaDir / "movie.abc", std::ios::binary) << "movie";
+  auto module = Module("TestImporter",
+                       "info.canTrim = 1\ntrim.size = 1\nformat = ABCD\nformat.extensions = abc\n"
+                       "group.0.hasVideo = 1\ngroup.0.width = 64\ngroup.0.height = 48\n"
+                       "group.0.timeScale = 30000\ngroup.0.sampleSize = 1001\n"
+                       "group.0.videoDuration = 300300\n");
+  auto importer = Open(module, kTypeABCD, MediaPath("movie.abc"));
+  const ZNK::FrameRate rate = ZNK::FrameRate::FromRatio(30000, 1001);
+  ZNK::Time in = ZNK::kTime_Zero, duration = ZNK::kTime_Zero;
+  in.AddFrames(30, rate);
+  duration.AddFrames(60, rate);
+  ASSERT_LE(0, importer->TrimFile(MF::BinaryData(), MediaPath("cut.abc"), in, duration, false,
+                                  false, nullptr, nullptr));
+  const std::string line = LastCall("name=TrimFile");
+  EXPECT_EQ("30000", Field(line, "scale"));  // the rate times the sample size
+  EXPECT_EQ("1001", Field(line, "sampleSize"));
+  EXPECT_EQ(std::to_string(30 * 1001), Field(line, "in"));
+  EXPECT_EQ(std::to_string(60 * 1001), Field(line, "duration"));
 }
 
 TEST_F(FileImporterTrim, SizesComeFromThePluginWhenItGivesOne) {
