@@ -188,6 +188,9 @@ class Importer : public BE::IMediaInfo,
   // after inSize bytes; carriage returns ending a line go, other control bytes become
   // spaces. Pure; the bytes are outside input.
   static std::vector<Pilvart::UTF16String> SplitAnalysisText(const char* inText, size_t inSize);
+  // The most a plug-in is given for its analysis text and data, whatever size it asks for.
+  static constexpr int32_t kMaxAnalysisTextBytes = 1 << 20;
+  static constexpr int32_t kMaxAnalysisDataBytes = 16 << 20;
 
   // Translations between plug-in error numbers and result codes (exported as free functions
   // in Importer/ResultCodes.h for host applications).

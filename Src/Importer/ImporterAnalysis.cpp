@@ -261,8 +261,8 @@ ZNK::Result Importer::GetAnalysisLines(const MF::BinaryData& inPrivateData, int3
       inPrivateData, kImporterSelectorGetStreamAnalysisInfo, &record, ZNK::Guid(), 0);
   const int32_t wanted = record.bufferSize;
   if (result >= 0 && wanted != int32_t(text.size())) {
-    // The plug-in asked for another size: ask again with that much.
-    text.assign(size_t(wanted > 0 ? wanted : 0), '\0');
+    // The plug-in asked for another size: ask again with that much, up to a bound.
+    text.assign(size_t(std::clamp(wanted, 0, kMaxAnalysisTextBytes)), '\0');
     record.bufferSize = int32_t(text.size());
     record.buffer = text.empty() ? nullptr : text.data();
     result = text.empty() ? ZNK::Result(-1)
@@ -309,7 +309,8 @@ ZNK::Result Importer::GetAnalysisData(const MF::BinaryData& inPrivateData, int32
                                                     &record, ZNK::Guid(), 0);
   const int32_t size = record.dataSize;
   if (result < 0 || size <= 0) return result;
-  std::vector<ImporterAnalysisEntry> data(size_t(size) / sizeof(ImporterAnalysisEntry) + 1);
+  std::vector<ImporterAnalysisEntry> data(
+      size_t(std::min(size, kMaxAnalysisDataBytes)) / sizeof(ImporterAnalysisEntry) + 1);
   record.dataSize = int32_t(data.size() * sizeof(ImporterAnalysisEntry));
   record.data = data.data();
   result = instance->CallModuleSelector(inPrivateData, kImporterSelectorGetAnalysisData, &record,

@@ -132,6 +132,17 @@ TEST_F(ImporterAnalysis, AnAudioOnlyFileHasNoPictureLines) {
   // The plug-in asked for 5 bytes and filled them without a NUL.
   EXPECT_EQ("abcde", lines.back());
   EXPECT_EQ("5", Field(LastCall("name=GetStreamAnalysisInfo"), "bufferSize"));
+
+  // A plug-in that asks for nearly 2 GB is given the host's bound.
+  mPlugin.Reset();
+  auto greedy = Open(
+      "group.0.hasAudio = 1\ngroup.0.sampleRate = 44100\ngroup.0.channels = 2\n"
+      "group.0.sampleType = 2\ngroup.0.audioDuration = 88200\nanalysis.needed = 2000000000\n"
+      "analysis.text = abcde\n",
+      "audio");
+  EXPECT_EQ(lines.size() - 1, Lines(greedy).size());  // the host's lines, none of the plug-in's
+  EXPECT_EQ(std::to_string(ML::Importer::kMaxAnalysisTextBytes),
+            Field(LastCall("name=GetStreamAnalysisInfo"), "bufferSize"));
 }
 
 TEST_F(ImporterAnalysis, AStillHasNeitherDurationNorDataRate) {
