@@ -11,11 +11,8 @@
 #include "Importer/FileImporter.h"
 #include "Importer/Ostravin.h"
 #include "ImporterTestSupport.h"
-#include "Metadata/TXMPMeta.h"
-#include "Metadata/TXMPUtils.h"
-#include "Metadata/XMPStartup.h"
+#include "Support/XMPTestSupport.h"
 #include "ZNK/DiskUtils.h"
-#include "ZNK/RegistryKey.h"
 
 namespace {
 
@@ -192,11 +189,7 @@ TEST_F(ImporterAnalysis, DataEntriesRunOnInTheVideoStreamsUnits) {
 TEST_F(ImporterAnalysis, AFileThatNamesItsMakerSaysSoAfterTheHostsLines) {
   ML::Ostravin::InitializeXMPToolkit(u"ImporterAnalysis", u"1");
   // The maker counts only when it is installed here.
-  ZNK::RegistryKey extension, command;
-  ASSERT_GE(extension.Create(u"HKEY_CLASSES_ROOT/.snr"), 0);
-  ASSERT_GE(extension.WriteString(u"", u"Sonarel.Session"), 0);
-  ASSERT_GE(command.Create(u"HKEY_CLASSES_ROOT/Sonarel.Session/shell/open/command"), 0);
-  ASSERT_GE(command.WriteString(u"", u"/opt/sonarel/sonarel \"%1\""), 0);
+  OstravinTest::InstallKnownCreator();
   auto importer = Open(
       "group.0.hasAudio = 1\ngroup.0.sampleRate = 48000\ngroup.0.channels = 2\n"
       "group.0.sampleType = 2\ngroup.0.audioDuration = 48000\nanalysis.text = own line\n",
@@ -221,19 +214,7 @@ TEST_F(ImporterAnalysis, AFileThatNamesItsMakerSaysSoAfterTheHostsLines) {
     SCOPED_TRACE(c.mWhat);
     SXMPMeta meta;
     meta.SetProperty(XMPSchema::XMPBasic(), "CreatorTool", std::string("Sonarel 3"));
-    if (c.mAtom) {
-      auto field = [](const char* inStruct, const char* inField) {
-        std::string path;
-        SXMPUtils::ComposeStructFieldPath(ML::kXMP_NS_CreatorAtom, inStruct,
-                                          ML::kXMP_NS_CreatorAtom, inField, &path);
-        return path;
-      };
-      const char* ns = ML::kXMP_NS_CreatorAtom;
-      meta.SetProperty(ns, field("windowsAtom", "extension").c_str(), std::string(".snr"));
-      meta.SetProperty(ns, field("windowsAtom", "invocationFlags").c_str(), std::string("-EIS "));
-      meta.SetProperty_Int(ns, field("macAtom", "applicationCode").c_str(), 0);
-      meta.SetProperty_Int(ns, field("macAtom", "invocationAppleEvent").c_str(), 0x43723872);
-    }
+    if (c.mAtom) OstravinTest::WriteKnownCreator(meta, "Sonarel 3");
     if (*c.mProject) ML::EmbedProjectPath(meta.GetInternalRef(), Pilvart::UTF8to16(c.mProject));
     std::string packet;
     meta.SerializeToBuffer(&packet);
