@@ -169,15 +169,18 @@ TEST_F(FileImporterTrim, ThePluginsTrimAnswersBecomeResults) {
     const char* mScript;
     int mStopAt;
     ZNK::Result mResult;
+    ZNK::Result mProjectResult;  // of the same trim into a project
   };
   const Case cases[] = {
-      {"", -1, ML::kMLResult_Success},
-      {"answer.44 = 4\n", -1, ML::kMLResult_TrimNotPossible},
-      {"answer.44 = 21\n", -1, ML::kMLResult_TrimUnsupportedFormat},
-      {"answer.44 = 22\n", -1, ML::kMLResult_TrimFailed},
-      {"answer.44 = 7\n", -1, ML::kMLResult_ImporterGeneralError},
-      // The plug-in finished, but the final report asks to stop.
-      {"trim.stop = 0\n", 1, ML::kMLResult_Cancelled},
+      {"", -1, ML::kMLResult_Success, ML::kMLResult_Success},
+      {"answer.44 = 4\n", -1, ML::kMLResult_TrimNotPossible, ML::kMLResult_TrimNotPossible},
+      {"answer.44 = 21\n", -1, ML::kMLResult_TrimUnsupportedFormat,
+       ML::kMLResult_TrimUnsupportedFormat},
+      {"answer.44 = 22\n", -1, ML::kMLResult_TrimFailed, ML::kMLResult_TrimFailed},
+      {"answer.44 = 7\n", -1, ML::kMLResult_ImporterGeneralError,
+       ML::kMLResult_ImporterGeneralError},
+      // The plug-in finished, but the final report asks to stop: into a project, no failure.
+      {"trim.stop = 0\n", 1, ML::kMLResult_Cancelled, ML::kMLResult_Success},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mScript);
@@ -196,6 +199,14 @@ TEST_F(FileImporterTrim, ThePluginsTrimAnswersBecomeResults) {
     EXPECT_EQ("1", Field(line, "first"));
     EXPECT_EQ("0", Field(line, "second"));
     EXPECT_EQ("1", Field(line, "progress"));  // the plug-in's report went on
+
+    Progress again;
+    again.mStopAt = c.mStopAt;
+    EXPECT_EQ(c.mProjectResult,
+              importer->TrimIntoProject(BE::ProjectRef(PALProject()), MediaOf(importer),
+                                        MediaPath("out.abc"), Seconds(0.5), Seconds(0.25), {}, true,
+                                        false, &Progress::Report, &again));
+    EXPECT_EQ(2u, Calls("name=TrimFile").size());
   }
 }
 
@@ -457,34 +468,14 @@ TEST_F(FileImporterTrim, TrimIntoProjectCutsTheMediaAndHandsTheLoggingDataOn) {
   ML::Ostravin::TerminateXMPToolkit();
 }
 
-TEST_F(FileImporterTrim, TrimIntoProjectAnswers) {
-  struct Case {
-    const char* mScript;
-    int mStopAt;
-    bool mNoMedia;
-    ZNK::Result mResult;
-  };
-  const Case cases[] = {
-      {"", -1, false, ML::kMLResult_Success},
-      {"answer.44 = 21\n", -1, false, ML::kMLResult_TrimUnsupportedFormat},
-      // Stopped by the caller at the final report: the trim says so, the project trim not.
-      {"trim.stop = 0\n", 1, false, ML::kMLResult_Success},
-      // Nothing to trim is no success.
-      {"", -1, true, ML::kMLResult_ImporterUnsupported},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.mScript);
-    auto importer = Scripted(std::string("trim.size = 1\n") + c.mScript);
-    Progress progress;
-    progress.mStopAt = c.mStopAt;
-    EXPECT_EQ(c.mResult,
-              importer->TrimIntoProject(BE::ProjectRef(PALProject()),
-                                        c.mNoMedia ? BE::MediaRef() : MediaOf(importer),
-                                        MediaPath("out.abc"), Seconds(0.5), Seconds(0.25), {}, true,
-                                        false, &Progress::Report, &progress));
-    EXPECT_EQ(c.mNoMedia ? 0 : 1, int(Calls("name=TrimFile").size()));
-  }
+TEST_F(FileImporterTrim, TrimIntoProjectNeedsAMediaAndProjectSettings) {
   auto importer = Scripted("trim.size = 1\n");
+  // Nothing to trim is no success.
+  EXPECT_EQ(
+      ML::kMLResult_ImporterUnsupported,
+      importer->TrimIntoProject(BE::ProjectRef(PALProject()), BE::MediaRef(), MediaPath("out.abc"),
+                                Seconds(0), Seconds(0.25), {}, false, false, nullptr, nullptr));
+  EXPECT_TRUE(Calls("name=TrimFile").empty());
   EXPECT_THROW(importer->TrimIntoProject(BE::ProjectRef(ZNK::MakeObject<BE::Project>(u"Bare")),
                                          MediaOf(importer), MediaPath("out.abc"), Seconds(0),
                                          Seconds(0.25), {}, false, false, nullptr, nullptr),
