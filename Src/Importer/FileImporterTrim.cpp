@@ -220,8 +220,8 @@ ZNK::Result FileImporter::GetSizeOnDisk(const MF::BinaryData& inPrivateData, uin
 
 ZNK::Result FileImporter::EstimateTrimmedSize(const MF::BinaryData&, ZNK::Time inIn,
                                               ZNK::Time inDuration, uint64_t& outBytes) {
-  const TimeBase base = GetTimeBase();
   if (CanCalcSizes()) {
+    const TimeBase base = GetTimeBase();
     ImporterCalcSizeRecord record{};
     record.privateData = GetInstance(0)->GetPrivateData();
     record.inPoint = base.Units(inIn);
@@ -242,6 +242,7 @@ ZNK::Result FileImporter::EstimateTrimmedSize(const MF::BinaryData&, ZNK::Time i
     if (NumberedStills::CountNumberedStillsFrames(GetFilePath()) <= 0)
       return kMLResult_FileNotFound;
     // The range's frames only: the first frame is not counted a second time.
+    const TimeBase base = GetTimeBase();
     return SumFrameSizes(GetFilePath(), inIn.ToFrame64(base.mRate),
                          inDuration.ToFrame64(base.mRate), outBytes);
   }

@@ -269,6 +269,14 @@ TEST_F(FileImporterTrim, SizesComeFromThePluginWhenItGivesOne) {
   EXPECT_EQ(fs::file_size(mMediaDir / "b.abc"), bytes);
   ASSERT_LE(0, plain->EstimateTrimmedSize(MF::BinaryData(), Seconds(0), Seconds(1), bytes));
   EXPECT_EQ(48000u * 2u * 2u, bytes);
+
+  // Without a stream to measure by, the estimate is the whole file.
+  mPlugin.Reset();
+  std::ofstream(mMediaDir / "c.abc", std::ios::binary) << "no streams";
+  auto empty = Open(Module("TestImporter", "format = ABCD\nformat.extensions = abc\n"), kTypeABCD,
+                    MediaPath("c.abc"));
+  ASSERT_LE(0, empty->EstimateTrimmedSize(MF::BinaryData(), Seconds(0), Seconds(1), bytes));
+  EXPECT_EQ(fs::file_size(mMediaDir / "c.abc"), bytes);
 }
 
 TEST_F(FileImporterTrim, CopiesKeepTheTimeAndLeaveNothingWhenStopped) {
