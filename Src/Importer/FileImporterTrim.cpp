@@ -52,7 +52,7 @@ UTF16String FramePath(const UTF16String& inPath, int64_t inFrame) {
   if (inFrame == 0) return inPath;
   UTF16String path;
   if (inFrame < 0 || inFrame > INT32_MAX) return path;
-  NumberedStills::IncrementFilePath(inPath, path, int32_t(inFrame));
+  if (!NumberedStills::IncrementFilePath(inPath, path, int32_t(inFrame))) path.clear();
   return path;
 }
 
