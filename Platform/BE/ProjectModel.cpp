@@ -6,6 +6,7 @@
 
 #include "MF/ISource.h"
 #include "Pilvart/Contract.h"
+#include "ZNK/PathUtils.h"
 
 namespace BE {
 
@@ -360,6 +361,16 @@ Project::Project(Pilvart::UTF16String inName)
 
 ProjectItemRef Project::GetRootItem() { return ProjectItemRef(mRoot); }
 
+ProjectSettingsRef Project::GetSettings() {
+  std::lock_guard lock(mSettingsLock);
+  return mSettings;
+}
+
+void Project::SetSettings(ProjectSettingsRef inSettings) {
+  std::lock_guard lock(mSettingsLock);
+  mSettings = std::move(inSettings);
+}
+
 // --- factories ---
 
 namespace MediaFactory {
@@ -395,6 +406,13 @@ namespace MasterClipFactory {
 
 MasterClipRef CreateMasterClip(ZNK::InterfaceRef<ZNKUnknown> inMedia, Pilvart::UTF16String inName) {
   return MasterClipRef(ZNK::MakeObject<MasterClip>(std::move(inName), std::move(inMedia)));
+}
+
+MasterClipRef CreateMasterClip(uint32_t, const std::vector<MediaRef>& inMedia) {
+  if (inMedia.empty() || !inMedia.front()) return {};
+  const MediaRef& media = inMedia.front();
+  return CreateMasterClip(ZNK::InterfaceRef<ZNKUnknown>(media.Get()),
+                          ZNK::PathUtils::GetFilePart(media->GetFilePath()));
 }
 
 }  // namespace MasterClipFactory

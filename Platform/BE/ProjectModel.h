@@ -14,10 +14,12 @@
 #include "BE/IMediaInfo.h"
 #include "BE/ISequence.h"
 #include "MF/BinaryData.h"
+#include "MF/PixelAspectRatio.h"
 #include "Pilvart/Strings.h"
 #include "ZNK/FrameRate.h"
 #include "ZNK/InterfaceRef.h"
 #include "ZNK/Object.h"
+#include "ZNK/ParamRect.h"
 #include "ZNK/Time.h"
 
 namespace MF {
@@ -148,12 +150,33 @@ struct IBin : ZNKUnknown {
   static constexpr ZNK::Guid kIID = ZNK::Guid::Literal("8E0DE2F1-A2F2-4F6B-9C4B-81F4AFB10CA0");
 };
 
+// What a project's new media and clips take: the video settings here, the audio settings
+// by a query for IProjectAudioSettings.
+struct IProjectSettings : ZNKUnknown {
+  static constexpr ZNK::Guid kIID = ZNK::Guid::Literal("3A7C5E91-0B2D-4F68-9E13-C4D5A6B7E8F9");
+
+  // Handed to the master clip factory for the project's clips.
+  virtual uint32_t GetMasterClipOptions() { return 0; }
+  virtual ZNK::FrameRate GetVideoFrameRate() { return {}; }
+  virtual ZNK::ParamRect<ZNK::CRect> GetVideoFrameBounds() { return {}; }
+  virtual MF::PixelAspectRatio GetVideoPixelAspectRatio() { return MF::kPixelAspectRatio_Square; }
+};
+using ProjectSettingsRef = ZNK::InterfaceRef<IProjectSettings>;
+
+struct IProjectAudioSettings : ZNKUnknown {
+  static constexpr ZNK::Guid kIID = ZNK::Guid::Literal("E8C7F78F-73EA-4E23-8E3F-5BBA59BBECBC");
+
+  virtual ZNK::FrameRate GetSampleRate() { return {}; }
+};
+
 struct IProject : ZNKUnknown {
   static constexpr ZNK::Guid kIID = ZNK::Guid::Literal("D4E5F607-1829-4A4B-8D5E-6F708192A3B4");
 
   virtual Pilvart::UTF16String GetName() { return {}; }
   // A bin.
   virtual ProjectItemRef GetRootItem() { return {}; }
+  // Empty when the project has none.
+  virtual ProjectSettingsRef GetSettings() { return {}; }
 };
 using ProjectRef = ZNK::InterfaceRef<IProject>;
 
@@ -404,10 +427,38 @@ class Project final : public ZNK::Object<IProject> {
   Pilvart::UTF16String GetName() override { return mName; }
   ProjectItemRef GetRootItem() override;
   const ZNK::InterfaceRef<Bin>& GetRootBin() const { return mRoot; }
+  ProjectSettingsRef GetSettings() override;
+  void SetSettings(ProjectSettingsRef inSettings);
 
  private:
   const Pilvart::UTF16String mName;
   const ZNK::InterfaceRef<Bin> mRoot;
+  std::mutex mSettingsLock;
+  ProjectSettingsRef mSettings;
+};
+
+class ProjectSettings final : public ZNK::Object<IProjectSettings, IProjectAudioSettings> {
+ public:
+  ProjectSettings(ZNK::FrameRate inVideoRate, ZNK::ParamRect<ZNK::CRect> inFrameBounds,
+                  MF::PixelAspectRatio inPixelAspectRatio, ZNK::FrameRate inAudioRate,
+                  uint32_t inMasterClipOptions = 0)
+      : mVideoRate(inVideoRate),
+        mFrameBounds(inFrameBounds),
+        mPixelAspectRatio(inPixelAspectRatio),
+        mAudioRate(inAudioRate),
+        mMasterClipOptions(inMasterClipOptions) {}
+  uint32_t GetMasterClipOptions() override { return mMasterClipOptions; }
+  ZNK::FrameRate GetVideoFrameRate() override { return mVideoRate; }
+  ZNK::ParamRect<ZNK::CRect> GetVideoFrameBounds() override { return mFrameBounds; }
+  MF::PixelAspectRatio GetVideoPixelAspectRatio() override { return mPixelAspectRatio; }
+  ZNK::FrameRate GetSampleRate() override { return mAudioRate; }
+
+ private:
+  const ZNK::FrameRate mVideoRate;
+  const ZNK::ParamRect<ZNK::CRect> mFrameBounds;
+  const MF::PixelAspectRatio mPixelAspectRatio;
+  const ZNK::FrameRate mAudioRate;
+  const uint32_t mMasterClipOptions;
 };
 
 class ProjectItemSelection final : public ZNK::Object<IProjectItemSelection> {
@@ -445,6 +496,9 @@ namespace MasterClipFactory {
 
 // inMedia answers IMedia or ISequenceMedia.
 MasterClipRef CreateMasterClip(ZNK::InterfaceRef<ZNKUnknown> inMedia, Pilvart::UTF16String inName);
+// A master clip of the first media of the list, named after its file; empty for an empty
+// list or an empty first media. This model makes every clip alike, whatever inOptions say.
+MasterClipRef CreateMasterClip(uint32_t inOptions, const std::vector<MediaRef>& inMedia);
 
 }  // namespace MasterClipFactory
 

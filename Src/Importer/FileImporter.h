@@ -28,6 +28,10 @@
 #include "ZNK/SharedObject.h"
 #include "ZNK/Time.h"
 
+namespace BE {
+struct IProjectSettings;
+}  // namespace BE
+
 namespace ML {
 
 class FileImporter final : public Importer,
@@ -116,6 +120,12 @@ class FileImporter final : public Importer,
                           Pilvart::UTF16String& outText) override;
   // A new importer of the same file for background work; empty when it cannot be opened.
   void GetDeferredTwin(BE::MediaInfoRef& outTwin) override;
+  // The base's lines, then, when the file's XMP names the application that made it, an
+  // empty line, that name and the project the file was rendered from (when it has one).
+  void GetAnalysisText(int32_t inStreamGroup, double inProjectAudioRate,
+                       std::vector<Pilvart::UTF16String>& ioLines, bool inShowProjectRatio,
+                       const MF::PixelAspectRatio& inProjectRatio, int32_t inVideoDisplayFormat,
+                       int32_t inAudioDisplayFormat, bool in24p) override;
 
   // BE::IMediaMetaData
   MF::PixelAspectRatio GetPixelAspectRatio() override;
@@ -289,6 +299,16 @@ class FileImporter final : public Importer,
                        IMediaTrim::ProgressCallback inCallback, void* inUser) override;
   bool CheckTrimRange(const MF::BinaryData& inPrivateData, bool inFirstFlag, bool inSecondFlag,
                       ZNK::Time& ioIn, ZNK::Time& ioDuration) override;
+  ZNK::Result TrimIntoProject(const ZNK::InterfaceRef<BE::IProject>& inProject,
+                              const ZNK::InterfaceRef<BE::IMedia>& inMedia,
+                              const Pilvart::UTF16String& inDestination, ZNK::Time inIn,
+                              ZNK::Time inDuration, const MF::BinaryData& inPrivateData,
+                              bool inFirstFlag, bool inSecondFlag,
+                              IMediaTrim::ProgressCallback inCallback, void* inUser) override;
+  bool CanTrimMedia(const ZNK::InterfaceRef<BE::IMedia>& inMedia,
+                    const MF::BinaryData& inPrivateData, bool inVideo, bool inSecondFlag) override;
+  // A numbered still sequence is, a single still is not; else the module's CanTrim.
+  bool IsTrimmable();
   void ReportProgress(float inFraction) override;
   Pilvart::UTF16String GetTrimmedStillFileName(const Pilvart::UTF16String& inName,
                                                ZNK::Time inDuration) override;
@@ -342,6 +362,10 @@ class FileImporter final : public Importer,
                                 const Pilvart::UTF16String& inSource,
                                 Pilvart::UTF16String& ioDestination);
   class ProgressScope;
+  // Gives the trimmed file this file's logging data, through an importer opened for it at
+  // the project's settings; ends quietly where that importer cannot be had.
+  void CarryLoggingDataOver(const ZNK::InterfaceRef<BE::IProjectSettings>& inSettings,
+                            const Pilvart::UTF16String& inDestination, ZNK::Time inIn);
   // The importer's process-side id as the second parameter of selectors 40 and 51.
   void* ProcessSideParam();
 

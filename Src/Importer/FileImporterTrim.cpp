@@ -6,16 +6,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "BE/ProjectModel.h"
 #include "ChannelType.h"
 #include "Importer/FileImporter.h"
+#include "Importer/ImporterFactorySingleton.h"
 #include "Importer/NumberedStills.h"
 #include "Importer/UnquietPeriodGuard.h"
+#include "Pilvart/Contract.h"
 #include "PluginSupport/SDKConversions.h"
 #include "SDK/ImporterEntry.h"
 #include "SDK/ImporterTrim.h"
@@ -48,7 +52,7 @@ UTF16String FramePath(const UTF16String& inPath, int64_t inFrame) {
   if (inFrame == 0) return inPath;
   UTF16String path;
   if (inFrame < 0 || inFrame > INT32_MAX) return path;
-  NumberedStills::IncrementFilePath(inPath, path, int32_t(inFrame));
+  if (!NumberedStills::IncrementFilePath(inPath, path, int32_t(inFrame))) path.clear();
   return path;
 }
 
@@ -65,6 +69,19 @@ ZNK::Result SumFrameSizes(const UTF16String& inPath, int64_t inFirst, int64_t in
   }
   outBytes = sum;
   return kMLResult_Success;
+}
+
+FileImporterRef AsFileImporter(const BE::MediaInfoRef& inMediaInfo) {
+  void* found = nullptr;
+  if (!inMediaInfo || inMediaInfo->QueryInterface(FileImporter::kImplementationID, &found) < 0 ||
+      !found)
+    return {};
+  return FileImporterRef::Adopt(static_cast<FileImporter*>(found));
+}
+
+// A timecode that says something: absent and zero ones are left as they are.
+bool IsSetTimecode(ZNK::Time inTime) {
+  return inTime != ZNK::kTime_Invalid && inTime != ZNK::kTime_Zero;
 }
 
 // The caller's callback with the fraction cut to thousandths.
@@ -141,7 +158,11 @@ FileImporter::TimeBase FileImporter::GetTimeBase() {
           StreamOfSource<VideoImporterStream>(GetStream(BE::kMediaType_Video, 0))) {
     base.mRate = video->GetFrameRate();
     base.mMultiplier = video->GetSampleSize();
-    base.mScale = int32_t(base.mRate.GetValue() * double(base.mMultiplier));
+    // 29.97 x 1001 may come out a hair under 30000: that is 30000, not 29999.
+    const double scale = base.mRate.GetValue() * double(base.mMultiplier);
+    const double nearest = std::round(scale);
+    base.mScale = int32_t(std::clamp(std::abs(scale - nearest) < 1e-6 ? nearest : std::trunc(scale),
+                                     0.0, double(INT32_MAX)));
     base.mSampleSize = base.mMultiplier;
     base.mVideo = true;
   } else if (AudioImporterStreamRef audio = GetAudioStreamAt(0)) {
@@ -199,8 +220,8 @@ ZNK::Result FileImporter::GetSizeOnDisk(const MF::BinaryData& inPrivateData, uin
 
 ZNK::Result FileImporter::EstimateTrimmedSize(const MF::BinaryData&, ZNK::Time inIn,
                                               ZNK::Time inDuration, uint64_t& outBytes) {
-  const TimeBase base = GetTimeBase();
   if (CanCalcSizes()) {
+    const TimeBase base = GetTimeBase();
     ImporterCalcSizeRecord record{};
     record.privateData = GetInstance(0)->GetPrivateData();
     record.inPoint = base.Units(inIn);
@@ -221,6 +242,7 @@ ZNK::Result FileImporter::EstimateTrimmedSize(const MF::BinaryData&, ZNK::Time i
     if (NumberedStills::CountNumberedStillsFrames(GetFilePath()) <= 0)
       return kMLResult_FileNotFound;
     // The range's frames only: the first frame is not counted a second time.
+    const TimeBase base = GetTimeBase();
     return SumFrameSizes(GetFilePath(), inIn.ToFrame64(base.mRate),
                          inDuration.ToFrame64(base.mRate), outBytes);
   }
@@ -374,13 +396,23 @@ ZNK::Result FileImporter::SaveAs(const MF::BinaryData& inPrivateData,
   return ImporterErrorToZNKResult(answer);
 }
 
+bool FileImporter::IsTrimmable() {
+  if (GetStreamCount(BE::kMediaType_Video) > 0) {
+    // A sequence is trimmed frame file by frame file, whatever the plug-in can do.
+    if (IsStillSequence()) return true;
+    VideoImporterStreamRef video =
+        StreamOfSource<VideoImporterStream>(GetStream(BE::kMediaType_Video, 0));
+    if (video && video->GetMediaKind() == 1) return false;  // a single still image
+  }
+  return CanTrim();
+}
+
 bool FileImporter::CheckTrimRange(const MF::BinaryData& inPrivateData, bool inFirstFlag,
                                   bool inSecondFlag, ZNK::Time& ioIn, ZNK::Time& ioDuration) {
+  if (!IsTrimmable()) return false;
+  if (!CanTrim()) return true;
   VideoImporterStreamRef video =
       StreamOfSource<VideoImporterStream>(GetStream(BE::kMediaType_Video, 0));
-  if (video && video->GetMediaKind() == 1) return false;  // a single still image
-  // A sequence is trimmed frame file by frame file, whatever the plug-in can do.
-  if (!CanTrim()) return IsStillSequence();
   std::vector<std::unique_ptr<UnquietPeriodGuard>> periods;
   for (ImporterInstanceRef& instance : GetInstances()) {
     periods.push_back(std::make_unique<UnquietPeriodGuard>(instance.Get(), 0));
@@ -393,7 +425,9 @@ bool FileImporter::CheckTrimRange(const MF::BinaryData& inPrivateData, bool inFi
   else if (AudioImporterStreamRef audio = GetAudioStreamAt(0))
     streamDuration = audio->GetDuration();
   ZNK::Time duration = ioDuration;
-  if (ioIn + duration > streamDuration) duration = streamDuration - ioIn;
+  // An in point past the end leaves nothing, not a negative length.
+  if (ioIn + duration > streamDuration)
+    duration = ioIn < streamDuration ? streamDuration - ioIn : ZNK::kTime_Zero;
   ImporterCheckTrimRecord record{};
   record.privateData = GetInstance(0)->GetPrivateData();
   record.hostPrivateData = FirstByte(inPrivateData);
@@ -405,6 +439,10 @@ bool FileImporter::CheckTrimRange(const MF::BinaryData& inPrivateData, bool inFi
   record.sampleSize = base.mSampleSize;
   const int32_t answer = GetInstance(0)->CallSelectorWithFileRecord43(inPrivateData, &record);
   if (answer == kImporterErrorUnsupported || answer == kImporterTrimErrorCannotCheck) return false;
+  // A plug-in that could not be loaded or broke during the call checked nothing.
+  if (answer == kImporterHostErrorCaughtBelowCall || answer == kImporterHostErrorLoadFailed ||
+      answer == kImporterHostErrorPluginException)
+    return false;
   const int32_t newIn = record.newInPoint, newDuration = record.newDuration;
   if (newIn != record.inPoint) ioIn = base.TimeOf(newIn);
   // A clamped duration is the plug-in's answer too.
@@ -460,6 +498,85 @@ ZNK::Result FileImporter::TrimFile(const MF::BinaryData& inPrivateData,
       // A plug-in that stopped because the caller asked it to was cancelled, not broken.
       return mProgressStopped.load() ? kMLResult_Cancelled : kMLResult_ImporterGeneralError;
   }
+}
+
+bool FileImporter::CanTrimMedia(const ZNK::InterfaceRef<BE::IMedia>& inMedia,
+                                const MF::BinaryData& inPrivateData, bool inVideo,
+                                bool inSecondFlag) {
+  if (!inMedia) return false;
+  const BE::MediaInfoRef info = inMedia->GetMediaInfo();
+  if (!ZNK::InterfaceRef<IMediaTrim>::Query(info.Get())) return false;
+  const FileImporterRef importer = AsFileImporter(info);
+  if (!importer) return false;
+  if (!importer->CanTrim()) return importer->IsTrimmable();
+  const BE::MediaStreamRef stream =
+      inMedia->GetStream(inVideo ? BE::kMediaType_Video : BE::kMediaType_Audio, 0);
+  const MF::SourceRef source =
+      stream ? MF::SourceRef::Query(stream->GetSource().Get()) : MF::SourceRef();
+  if (!source) return false;
+  ZNK::Time in = ZNK::kTime_Zero, duration = source->GetDuration();
+  return importer->CheckTrimRange(inPrivateData, inVideo, inSecondFlag, in, duration);
+}
+
+ZNK::Result FileImporter::TrimIntoProject(const ZNK::InterfaceRef<BE::IProject>& inProject,
+                                          const ZNK::InterfaceRef<BE::IMedia>& inMedia,
+                                          const UTF16String& inDestination, ZNK::Time inIn,
+                                          ZNK::Time inDuration, const MF::BinaryData& inPrivateData,
+                                          bool inFirstFlag, bool inSecondFlag,
+                                          IMediaTrim::ProgressCallback inCallback, void* inUser) {
+  PLV_INPUT_CONTRACT(inProject != nullptr);
+  const BE::ProjectSettingsRef settings = inProject->GetSettings();
+  if (!settings) throw ZNK::NullInterfaceException();
+  const BE::MasterClipRef clip =
+      BE::MasterClipFactory::CreateMasterClip(settings->GetMasterClipOptions(), {inMedia});
+  const BE::MediaRef media = clip ? BE::MasterClipUtils::GetMedia(clip) : BE::MediaRef();
+  const BE::MediaInfoRef info = media ? media->GetMediaInfo() : BE::MediaInfoRef();
+  // Nothing to trim is no success.
+  if (!info) return kMLResult_ImporterUnsupported;
+  FileImporterRef trimmer = AsFileImporter(info);
+  if (!trimmer) trimmer = FileImporterRef(this);
+  const ZNK::Result result = trimmer->TrimFile(inPrivateData, inDestination, inIn, inDuration,
+                                               inFirstFlag, inSecondFlag, inCallback, inUser);
+  // A trim the caller stopped is no failure to report.
+  if (result == kMLResult_Cancelled) return kMLResult_Success;
+  if (result >= 0 && !trimmer->IsStillSequence())
+    trimmer->CarryLoggingDataOver(settings, inDestination, inIn);
+  return result;
+}
+
+void FileImporter::CarryLoggingDataOver(const BE::ProjectSettingsRef& inSettings,
+                                        const UTF16String& inDestination, ZNK::Time inIn) {
+  const auto audio = ZNK::InterfaceRef<BE::IProjectAudioSettings>::Query(inSettings.Get());
+  if (!audio) throw ZNK::NullInterfaceException();
+  const ZNK::InterfaceRef<ImporterFactory> factory = GetImporterFactory();
+  if (!factory) return;
+  bool flag = false;
+  BE::MediaInfoRef info;
+  MF::BinaryData privateData;
+  ImporterPreferences preferences;
+  if (ZNK::Failed(factory->CreateMediaInfo(
+          inDestination, inSettings->GetVideoFrameRate(), audio->GetSampleRate(),
+          inSettings->GetVideoFrameBounds(), inSettings->GetVideoPixelAspectRatio(), false, flag,
+          info, privateData, preferences, true)))
+    return;
+  const FileImporterRef trimmed = AsFileImporter(info);
+  if (!trimmed) return;
+  ZNK::Time start = GetStartTimecode(), alternate = GetAltTimecode();
+  const UTF16String comment = GetLogComment(), tape = GetTapeName(),
+                    alternateTape = GetAltTapeName();
+  if (IsSetTimecode(start) || IsSetTimecode(alternate) || !comment.empty() || !tape.empty() ||
+      !alternateTape.empty()) {
+    // The new file starts at the in point of this one.
+    if (IsSetTimecode(start)) start = start + inIn;
+    if (IsSetTimecode(alternate)) alternate = alternate + inIn;
+    ZNK::FrameRate rate = inSettings->GetVideoFrameRate();
+    if (GetStreamCount(BE::kMediaType_Video) != 0)
+      if (VideoImporterStreamRef video =
+              StreamOfSource<VideoImporterStream>(GetStream(BE::kMediaType_Video, 0)))
+        rate = video->GetFrameRate();
+    trimmed->SetLoggingInfo(start, alternate, tape, alternateTape, comment, rate, true);
+  }
+  trimmed->NotifyInstances(inDestination, privateData);
 }
 
 UTF16String FileImporter::GetTrimmedStillFileName(const UTF16String& inName, ZNK::Time inDuration) {

@@ -177,10 +177,20 @@ class Importer : public BE::IMediaInfo,
                          const MF::PixelAspectRatio& inProjectRatio,
                          const Pilvart::UTF16String& inPath, int32_t inVideoDisplayFormat,
                          int32_t inAudioDisplayFormat, bool in24p);
+  // The host's lines that GetAnalysisLines shows: BuildAnalysisText over the file path.
+  // Importers add lines of their own after those. Called under the importer lock.
+  virtual void GetAnalysisText(int32_t inStreamGroup, double inProjectAudioRate,
+                               std::vector<Pilvart::UTF16String>& ioLines, bool inShowProjectRatio,
+                               const MF::PixelAspectRatio& inProjectRatio,
+                               int32_t inVideoDisplayFormat, int32_t inAudioDisplayFormat,
+                               bool in24p);
   // A plug-in's analysis text as lines: a line ends at a line feed, the text at a NUL or
   // after inSize bytes; carriage returns ending a line go, other control bytes become
   // spaces. Pure; the bytes are outside input.
   static std::vector<Pilvart::UTF16String> SplitAnalysisText(const char* inText, size_t inSize);
+  // The most a plug-in is given for its analysis text and data, whatever size it asks for.
+  static constexpr int32_t kMaxAnalysisTextBytes = 1 << 20;
+  static constexpr int32_t kMaxAnalysisDataBytes = 16 << 20;
 
   // Translations between plug-in error numbers and result codes (exported as free functions
   // in Importer/ResultCodes.h for host applications).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ChannelType.h"
+#include "Importer/EmbeddedAtoms.h"
 #include "Importer/FileImporter.h"
 #include "Importer/IMediaModule.h"
 #include "Importer/Importer.h"
@@ -202,6 +203,39 @@ void Importer::BuildAnalysisText(int32_t inStreamGroup, double inProjectAudioRat
   }
 }
 
+void Importer::GetAnalysisText(int32_t inStreamGroup, double inProjectAudioRate,
+                               std::vector<UTF16String>& ioLines, bool inShowProjectRatio,
+                               const MF::PixelAspectRatio& inProjectRatio,
+                               int32_t inVideoDisplayFormat, int32_t inAudioDisplayFormat,
+                               bool in24p) {
+  BuildAnalysisText(inStreamGroup, inProjectAudioRate, ioLines, inShowProjectRatio, inProjectRatio,
+                    GetFilePath(), inVideoDisplayFormat, inAudioDisplayFormat, in24p);
+}
+
+void FileImporter::GetAnalysisText(int32_t inStreamGroup, double inProjectAudioRate,
+                                   std::vector<UTF16String>& ioLines, bool inShowProjectRatio,
+                                   const MF::PixelAspectRatio& inProjectRatio,
+                                   int32_t inVideoDisplayFormat, int32_t inAudioDisplayFormat,
+                                   bool in24p) {
+  Importer::GetAnalysisText(inStreamGroup, inProjectAudioRate, ioLines, inShowProjectRatio,
+                            inProjectRatio, inVideoDisplayFormat, inAudioDisplayFormat, in24p);
+  ZNK::SharedObjectLock<FileData> lock(mFileData);
+  const std::shared_ptr<SXMPMeta>& meta = mFileData.GetConst().mMetadata;
+  if (!meta) return;
+  UTF16String creator, project;
+  try {
+    creator = GetEmbeddedCreatorName(meta->GetInternalRef());
+    if (!creator.empty()) project = GetEmbeddedProjectPath(meta->GetInternalRef());
+  } catch (const XMP_Error&) {
+    return;  // the file's atoms are its own: one that cannot be read names nothing
+  }
+  if (creator.empty()) return;
+  ioLines.emplace_back();
+  ioLines.push_back(Text(u"$$$/Lumbrix/MediaLayer/Importer/AnlyCreator=Created with: ") + creator);
+  if (!project.empty())
+    ioLines.push_back(Text(u"$$$/Lumbrix/MediaLayer/Importer/AnlyProjectLink=Project: ") + project);
+}
+
 ZNK::Result Importer::GetAnalysisLines(const MF::BinaryData& inPrivateData, int32_t inStreamGroup,
                                        int32_t, double inProjectAudioRate,
                                        std::vector<UTF16String>& outLines, bool inShowProjectRatio,
@@ -227,8 +261,8 @@ ZNK::Result Importer::GetAnalysisLines(const MF::BinaryData& inPrivateData, int3
       inPrivateData, kImporterSelectorGetStreamAnalysisInfo, &record, ZNK::Guid(), 0);
   const int32_t wanted = record.bufferSize;
   if (result >= 0 && wanted != int32_t(text.size())) {
-    // The plug-in asked for another size: ask again with that much.
-    text.assign(size_t(wanted > 0 ? wanted : 0), '\0');
+    // The plug-in asked for another size: ask again with that much, up to a bound.
+    text.assign(size_t(std::clamp(wanted, 0, kMaxAnalysisTextBytes)), '\0');
     record.bufferSize = int32_t(text.size());
     record.buffer = text.empty() ? nullptr : text.data();
     result = text.empty() ? ZNK::Result(-1)
@@ -236,8 +270,8 @@ ZNK::Result Importer::GetAnalysisLines(const MF::BinaryData& inPrivateData, int3
                                                          kImporterSelectorGetStreamAnalysisInfo,
                                                          &record, ZNK::Guid(), 0);
   }
-  BuildAnalysisText(inStreamGroup, inProjectAudioRate, outLines, inShowProjectRatio, inProjectRatio,
-                    GetFilePath(), inVideoDisplayFormat, inAudioDisplayFormat, in24p);
+  GetAnalysisText(inStreamGroup, inProjectAudioRate, outLines, inShowProjectRatio, inProjectRatio,
+                  inVideoDisplayFormat, inAudioDisplayFormat, in24p);
   if (result >= 0) {
     for (UTF16String& line : SplitAnalysisText(text.data(), text.size()))
       outLines.push_back(std::move(line));
@@ -275,7 +309,8 @@ ZNK::Result Importer::GetAnalysisData(const MF::BinaryData& inPrivateData, int32
                                                     &record, ZNK::Guid(), 0);
   const int32_t size = record.dataSize;
   if (result < 0 || size <= 0) return result;
-  std::vector<ImporterAnalysisEntry> data(size_t(size) / sizeof(ImporterAnalysisEntry) + 1);
+  std::vector<ImporterAnalysisEntry> data(
+      size_t(std::min(size, kMaxAnalysisDataBytes)) / sizeof(ImporterAnalysisEntry) + 1);
   record.dataSize = int32_t(data.size() * sizeof(ImporterAnalysisEntry));
   record.data = data.data();
   result = instance->CallModuleSelector(inPrivateData, kImporterSelectorGetAnalysisData, &record,

@@ -9,9 +9,14 @@
 #include <fstream>
 #include <string>
 
+#include "BE/ProjectModel.h"
 #include "Importer/FileImporter.h"
 #include "Importer/IMediaTrim.h"
+#include "Importer/ImporterFactorySingleton.h"
+#include "Importer/Ostravin.h"
 #include "ImporterTestSupport.h"
+#include "Metadata/MetadataManager.h"
+#include "Metadata/XMPStartup.h"
 #include "Support/AudioFiles.h"
 #include "ZNK/File.h"
 
@@ -80,6 +85,22 @@ class FileImporterTrim : public InstanceTest {
 
   static ZNK::Time Seconds(double inSeconds) { return ZNK::Time::FromSeconds(inSeconds); }
   bool Exists(const std::string& inName) { return fs::exists(mMediaDir / inName); }
+
+  // The project model's media of an opened importer.
+  static BE::MediaRef MediaOf(const ML::FileImporterRef& inImporter) {
+    BE::MediaRef media;
+    EXPECT_LE(0, BE::MediaFactory::CreateFileMedia(BE::MediaInfoRef(inImporter.Get()), {}, {},
+                                                   ZNK::kFrameRate_VideoPAL, media));
+    return media;
+  }
+
+  static ZNK::InterfaceRef<BE::Project> PALProject() {
+    auto project = ZNK::MakeObject<BE::Project>(u"Cut");
+    project->SetSettings(BE::ProjectSettingsRef(ZNK::MakeObject<BE::ProjectSettings>(
+        ZNK::kFrameRate_VideoPAL, ZNK::ParamRect<ZNK::CRect>{0, 0, 720, 576},
+        MF::kPixelAspectRatio_Square, ZNK::kFrameRate_Audio48000)));
+    return project;
+  }
 };
 
 TEST_F(FileImporterTrim, TrimsOfRealFilesHoldExactlyTheRange) {
@@ -148,15 +169,18 @@ TEST_F(FileImporterTrim, ThePluginsTrimAnswersBecomeResults) {
     const char* mScript;
     int mStopAt;
     ZNK::Result mResult;
+    ZNK::Result mProjectResult;  // of the same trim into a project
   };
   const Case cases[] = {
-      {"", -1, ML::kMLResult_Success},
-      {"answer.44 = 4\n", -1, ML::kMLResult_TrimNotPossible},
-      {"answer.44 = 21\n", -1, ML::kMLResult_TrimUnsupportedFormat},
-      {"answer.44 = 22\n", -1, ML::kMLResult_TrimFailed},
-      {"answer.44 = 7\n", -1, ML::kMLResult_ImporterGeneralError},
-      // The plug-in finished, but the final report asks to stop.
-      {"trim.stop = 0\n", 1, ML::kMLResult_Cancelled},
+      {"", -1, ML::kMLResult_Success, ML::kMLResult_Success},
+      {"answer.44 = 4\n", -1, ML::kMLResult_TrimNotPossible, ML::kMLResult_TrimNotPossible},
+      {"answer.44 = 21\n", -1, ML::kMLResult_TrimUnsupportedFormat,
+       ML::kMLResult_TrimUnsupportedFormat},
+      {"answer.44 = 22\n", -1, ML::kMLResult_TrimFailed, ML::kMLResult_TrimFailed},
+      {"answer.44 = 7\n", -1, ML::kMLResult_ImporterGeneralError,
+       ML::kMLResult_ImporterGeneralError},
+      // The plug-in finished, but the final report asks to stop: into a project, no failure.
+      {"trim.stop = 0\n", 1, ML::kMLResult_Cancelled, ML::kMLResult_Success},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mScript);
@@ -175,6 +199,14 @@ TEST_F(FileImporterTrim, ThePluginsTrimAnswersBecomeResults) {
     EXPECT_EQ("1", Field(line, "first"));
     EXPECT_EQ("0", Field(line, "second"));
     EXPECT_EQ("1", Field(line, "progress"));  // the plug-in's report went on
+
+    Progress again;
+    again.mStopAt = c.mStopAt;
+    EXPECT_EQ(c.mProjectResult,
+              importer->TrimIntoProject(BE::ProjectRef(PALProject()), MediaOf(importer),
+                                        MediaPath("out.abc"), Seconds(0.5), Seconds(0.25), {}, true,
+                                        false, &Progress::Report, &again));
+    EXPECT_EQ(2u, Calls("name=TrimFile").size());
   }
 }
 
@@ -188,7 +220,9 @@ TEST_F(FileImporterTrim, CheckTrimRangeAsksForTheClampedRangeAndTakesThePluginsA
   EXPECT_EQ(Seconds(0.1), in);
   EXPECT_EQ(Seconds(0.2), duration);
 
-  for (const char* refusal : {"answer.43 = 3\n", "answer.43 = 20\n"}) {
+  // Refusals, and the numbers the host gives for a plug-in that broke or did not load.
+  for (const char* refusal : {"answer.43 = 3\n", "answer.43 = 20\n", "answer.43 = 2\n",
+                              "answer.43 = 4\n", "answer.43 = 5\n"}) {
     auto refusing = Scripted(std::string("trim.size = 1\n") + refusal);
     ZNK::Time keptIn = Seconds(0.1), keptDuration = Seconds(0.2);
     EXPECT_FALSE(refusing->CheckTrimRange(MF::BinaryData(), false, false, keptIn, keptDuration))
@@ -196,6 +230,28 @@ TEST_F(FileImporterTrim, CheckTrimRangeAsksForTheClampedRangeAndTakesThePluginsA
     EXPECT_EQ(Seconds(0.1), keptIn);
     EXPECT_EQ(Seconds(0.2), keptDuration);
   }
+}
+
+TEST_F(FileImporterTrim, VideoTimesAreFramesTimesTheSampleSize) {
+  mPlugin.Reset();
+  std::ofstream(mMediaDir / "movie.abc", std::ios::binary) << "movie";
+  auto module = Module("TestImporter",
+                       "info.canTrim = 1\ntrim.size = 1\nformat = ABCD\nformat.extensions = abc\n"
+                       "group.0.hasVideo = 1\ngroup.0.width = 64\ngroup.0.height = 48\n"
+                       "group.0.timeScale = 30000\ngroup.0.sampleSize = 1001\n"
+                       "group.0.videoDuration = 300300\n");
+  auto importer = Open(module, kTypeABCD, MediaPath("movie.abc"));
+  const ZNK::FrameRate rate = ZNK::FrameRate::FromRatio(30000, 1001);
+  ZNK::Time in = ZNK::kTime_Zero, duration = ZNK::kTime_Zero;
+  in.AddFrames(30, rate);
+  duration.AddFrames(60, rate);
+  ASSERT_LE(0, importer->TrimFile(MF::BinaryData(), MediaPath("cut.abc"), in, duration, false,
+                                  false, nullptr, nullptr));
+  const std::string line = LastCall("name=TrimFile");
+  EXPECT_EQ("30000", Field(line, "scale"));  // the rate times the sample size
+  EXPECT_EQ("1001", Field(line, "sampleSize"));
+  EXPECT_EQ(std::to_string(30 * 1001), Field(line, "in"));
+  EXPECT_EQ(std::to_string(60 * 1001), Field(line, "duration"));
 }
 
 TEST_F(FileImporterTrim, SizesComeFromThePluginWhenItGivesOne) {
@@ -213,6 +269,14 @@ TEST_F(FileImporterTrim, SizesComeFromThePluginWhenItGivesOne) {
   EXPECT_EQ(fs::file_size(mMediaDir / "b.abc"), bytes);
   ASSERT_LE(0, plain->EstimateTrimmedSize(MF::BinaryData(), Seconds(0), Seconds(1), bytes));
   EXPECT_EQ(48000u * 2u * 2u, bytes);
+
+  // Without a stream to measure by, the estimate is the whole file.
+  mPlugin.Reset();
+  std::ofstream(mMediaDir / "c.abc", std::ios::binary) << "no streams";
+  auto empty = Open(Module("TestImporter", "format = ABCD\nformat.extensions = abc\n"), kTypeABCD,
+                    MediaPath("c.abc"));
+  ASSERT_LE(0, empty->EstimateTrimmedSize(MF::BinaryData(), Seconds(0), Seconds(1), bytes));
+  EXPECT_EQ(fs::file_size(mMediaDir / "c.abc"), bytes);
 }
 
 TEST_F(FileImporterTrim, CopiesKeepTheTimeAndLeaveNothingWhenStopped) {
@@ -369,6 +433,105 @@ TEST_F(FileImporterTrim, StillSequencesAreSizedCopiedAndTrimmedFrameByFrame) {
   EXPECT_FALSE(Exists("cut03.abc"));
 
   EXPECT_EQ(MediaPath("take001.abc"), importer->GetTrimmedStillFileName(u"take.abc", at(120)));
+}
+
+TEST_F(FileImporterTrim, TrimIntoProjectCutsTheMediaAndHandsTheLoggingDataOn) {
+  ML::Ostravin::InitializeXMPToolkit(u"FileImporterTrim", u"1");
+  const fs::path source = mMediaDir / "take.wav";
+  ASSERT_TRUE(
+      OstravinTest::WriteRampFile(source, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000));
+  auto module = Module("AudioFileImporter");
+  // The trimmed file is opened through the factory, as a host would: its formats go there.
+  ML::SetModuleFormatRegistrar(mPreviousRegistrar);
+  ML::InstallFileImporterCreation();
+  ZNK::InterfaceRef<ML::ImporterFactory> factory = ML::GetImporterFactory();
+  factory->RegisterModule(ML::MediaModuleRef(module));
+  auto importer = Open(module, kTypeWAVE, MediaPath("take.wav"));
+  const ZNK::FrameRate rate = ZNK::kFrameRate_VideoPAL;
+  ASSERT_LE(0, importer->SetLoggingInfo(ZNK::Time(250, rate), ZNK::kTime_Invalid, u"Reel 7", u"",
+                                        u"second take", rate, false));
+  auto project = PALProject();
+
+  Progress progress;
+  ASSERT_EQ(ML::kMLResult_Success,
+            importer->TrimIntoProject(BE::ProjectRef(project), MediaOf(importer),
+                                      MediaPath("cut.wav"), Seconds(0.2), Seconds(0.4), {}, false,
+                                      false, &Progress::Report, &progress));
+  const auto all = OstravinTest::ReadPlanar(source);
+  const auto cut = OstravinTest::ReadPlanar(mMediaDir / "cut.wav");
+  ASSERT_EQ(2u, cut.size());
+  ASSERT_EQ(19200u, cut[0].size());
+  EXPECT_TRUE(std::equal(cut[0].begin(), cut[0].end(), all[0].begin() + 9600));
+  // The clip made for the trim does not join the project.
+  EXPECT_TRUE(project->GetRootBin()->GetItems().empty());
+
+  // The new file starts where the cut began: 10 s + 0.2 s is frame 5 of second 10.
+  MF::BinaryData packet;
+  ASSERT_EQ(0, ML::MetadataManager::ReadMetadataFromPath(MediaPath("cut.wav"), false, packet));
+  const std::string xmp(reinterpret_cast<const char*>(packet.Data()), packet.Size());
+  EXPECT_NE(std::string::npos, xmp.find("Reel 7")) << xmp;
+  EXPECT_NE(std::string::npos, xmp.find("second take")) << xmp;
+  EXPECT_NE(std::string::npos, xmp.find("00:00:10:05")) << xmp;
+  ML::MetadataManager::Shutdown();
+  ML::Ostravin::TerminateXMPToolkit();
+}
+
+TEST_F(FileImporterTrim, TrimIntoProjectNeedsAMediaAndProjectSettings) {
+  auto importer = Scripted("trim.size = 1\n");
+  // Nothing to trim is no success.
+  EXPECT_EQ(
+      ML::kMLResult_ImporterUnsupported,
+      importer->TrimIntoProject(BE::ProjectRef(PALProject()), BE::MediaRef(), MediaPath("out.abc"),
+                                Seconds(0), Seconds(0.25), {}, false, false, nullptr, nullptr));
+  EXPECT_TRUE(Calls("name=TrimFile").empty());
+  EXPECT_THROW(importer->TrimIntoProject(BE::ProjectRef(ZNK::MakeObject<BE::Project>(u"Bare")),
+                                         MediaOf(importer), MediaPath("out.abc"), Seconds(0),
+                                         Seconds(0.25), {}, false, false, nullptr, nullptr),
+               ZNK::NullInterfaceException);
+}
+
+TEST_F(FileImporterTrim, CanTrimMediaAnswersByKindOfMedia) {
+  struct Case {
+    const char* mWhat;
+    const char* mScript;
+    bool mStills;
+    bool mVideo;
+    bool mAnswer;
+  };
+  const char* const audio =
+      "group.0.hasAudio = 1\ngroup.0.sampleRate = 48000\ngroup.0.channels = 2\n"
+      "group.0.sampleType = 2\ngroup.0.audioDuration = 48000\n";
+  const char* const still =
+      "group.0.hasVideo = 1\ngroup.0.isStill = 1\ngroup.0.width = 64\ngroup.0.height = 48\n"
+      "group.0.timeScale = 25\ngroup.0.sampleSize = 1\n";
+  const std::string trims = "info.canTrim = 1\ntrim.size = 1\n";
+  const Case cases[] = {
+      {"audio the plug-in trims", audio, false, false, true},
+      {"no video stream to trim", audio, false, true, false},
+      {"the plug-in refuses the range", "answer.43 = 20\n", false, false, false},
+      {"a single still", still, false, true, false},
+      {"a numbered still sequence", still, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    mPlugin.Reset();
+    const std::string script = std::string(c.mScript).find("group.0") == std::string::npos
+                                   ? std::string(audio) + c.mScript
+                                   : std::string(c.mScript);
+    std::ofstream(mMediaDir / "shot01.abc", std::ios::binary) << "frame";
+    std::ofstream(mMediaDir / "shot02.abc", std::ios::binary) << "frame";
+    auto module =
+        Module("TestImporter", "format = ABCD\nformat.extensions = abc\n" + trims + script);
+    auto importer = Open(module, kTypeABCD, MediaPath("shot01.abc"), c.mStills);
+    EXPECT_EQ(c.mAnswer, importer->CanTrimMedia(MediaOf(importer), {}, c.mVideo, false));
+  }
+  // A plug-in that cannot trim leaves audio untrimmable; no media, nothing to trim.
+  mPlugin.Reset();
+  auto plain =
+      Module("TestImporter", std::string("format = ABCD\nformat.extensions = abc\n") + audio);
+  auto importer = Open(plain, kTypeABCD, MediaPath("shot01.abc"));
+  EXPECT_FALSE(importer->CanTrimMedia(MediaOf(importer), {}, false, false));
+  EXPECT_FALSE(importer->CanTrimMedia(BE::MediaRef(), {}, false, false));
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include <fstream>
 #include <string>
 
+#include "Importer/EmbeddedAtoms.h"
 #include "Importer/FileImporter.h"
+#include "Importer/Ostravin.h"
 #include "ImporterTestSupport.h"
+#include "Support/XMPTestSupport.h"
 #include "ZNK/DiskUtils.h"
 
 namespace {
@@ -126,6 +129,17 @@ TEST_F(ImporterAnalysis, AnAudioOnlyFileHasNoPictureLines) {
   // The plug-in asked for 5 bytes and filled them without a NUL.
   EXPECT_EQ("abcde", lines.back());
   EXPECT_EQ("5", Field(LastCall("name=GetStreamAnalysisInfo"), "bufferSize"));
+
+  // A plug-in that asks for nearly 2 GB is given the host's bound.
+  mPlugin.Reset();
+  auto greedy = Open(
+      "group.0.hasAudio = 1\ngroup.0.sampleRate = 44100\ngroup.0.channels = 2\n"
+      "group.0.sampleType = 2\ngroup.0.audioDuration = 88200\nanalysis.needed = 2000000000\n"
+      "analysis.text = abcde\n",
+      "audio");
+  EXPECT_EQ(lines.size() - 1, Lines(greedy).size());  // the host's lines, none of the plug-in's
+  EXPECT_EQ(std::to_string(ML::Importer::kMaxAnalysisTextBytes),
+            Field(LastCall("name=GetStreamAnalysisInfo"), "bufferSize"));
 }
 
 TEST_F(ImporterAnalysis, AStillHasNeitherDurationNorDataRate) {
@@ -170,6 +184,49 @@ TEST_F(ImporterAnalysis, DataEntriesRunOnInTheVideoStreamsUnits) {
   EXPECT_EQ(frames(10), entries[1].mDuration);  // 21 / 2, unsigned division
   EXPECT_EQ(1, entries[1].mFlag);
   EXPECT_EQ(-3, entries[1].mValue);
+}
+
+TEST_F(ImporterAnalysis, AFileThatNamesItsMakerSaysSoAfterTheHostsLines) {
+  ML::Ostravin::InitializeXMPToolkit(u"ImporterAnalysis", u"1");
+  // The maker counts only when it is installed here.
+  OstravinTest::InstallKnownCreator();
+  auto importer = Open(
+      "group.0.hasAudio = 1\ngroup.0.sampleRate = 48000\ngroup.0.channels = 2\n"
+      "group.0.sampleType = 2\ngroup.0.audioDuration = 48000\nanalysis.text = own line\n",
+      "audio");
+  const std::vector<std::string> plain = Lines(importer);
+
+  struct Case {
+    const char* mWhat;
+    bool mAtom;
+    const char* mProject;
+    std::vector<std::string> mAdded;
+  };
+  const Case cases[] = {
+      {"maker and project",
+       true,
+       "/work/Cut.snr",
+       {"", "Created with: Sonarel 3", "Project: /work/Cut.snr"}},
+      {"maker alone", true, "", {"", "Created with: Sonarel 3"}},
+      {"a project without a maker says nothing", false, "/work/Cut.snr", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    SXMPMeta meta;
+    meta.SetProperty(XMPSchema::XMPBasic(), "CreatorTool", std::string("Sonarel 3"));
+    if (c.mAtom) OstravinTest::WriteKnownCreator(meta, "Sonarel 3");
+    if (*c.mProject) ML::EmbedProjectPath(meta.GetInternalRef(), Pilvart::UTF8to16(c.mProject));
+    std::string packet;
+    meta.SerializeToBuffer(&packet);
+    ASSERT_LE(0, importer->ReplaceXMPPacket(MF::BinaryData(packet.data(), packet.size())));
+    // Between the host's lines and the plug-in's own.
+    const std::vector<std::string> lines = Lines(importer);
+    ASSERT_EQ(plain.size() + c.mAdded.size(), lines.size());
+    std::vector<std::string> tail = c.mAdded;
+    tail.push_back("own line");
+    EXPECT_EQ(tail, std::vector<std::string>(lines.end() - tail.size(), lines.end()));
+  }
+  ML::Ostravin::TerminateXMPToolkit();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // For tests of the XMP toolkit and its access layer: a fixture that runs the toolkit for one
-// test, a recorder of toolkit calls, and the number of an expected XMP_Error.
+// test, a recorder of toolkit calls, the number of an expected XMP_Error, and the creator atom
+// of an installed application.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 
 #include "Metadata/TXMPFiles.h"
 #include "Metadata/TXMPMeta.h"
+#include "Metadata/TXMPUtils.h"
+#include "Metadata/XMPStartup.h"
+#include "ZNK/RegistryKey.h"
 
 namespace OstravinTest {
 
@@ -72,6 +76,31 @@ int32_t XMPErrorNumber(Call&& inCall, std::string* outMessage = nullptr) {
   }
   ADD_FAILURE() << "no XMP_Error was thrown";
   return INT_MIN;
+}
+
+// Makes the application of WriteKnownCreator installed here, in the test's registry.
+inline void InstallKnownCreator() {
+  ZNK::RegistryKey extension, command;
+  ASSERT_GE(extension.Create(u"HKEY_CLASSES_ROOT/.snr"), 0);
+  ASSERT_GE(extension.WriteString(u"", u"Sonarel.Session"), 0);
+  ASSERT_GE(command.Create(u"HKEY_CLASSES_ROOT/Sonarel.Session/shell/open/command"), 0);
+  ASSERT_GE(command.WriteString(u"", u"/opt/sonarel/sonarel \"%1\""), 0);
+}
+
+// The creator atom a file made by a known application carries, with inName as its tool.
+inline void WriteKnownCreator(SXMPMeta& ioMeta, const std::string& inName) {
+  auto field = [](const char* inStruct, const char* inField) {
+    std::string path;
+    SXMPUtils::ComposeStructFieldPath(ML::kXMP_NS_CreatorAtom, inStruct, ML::kXMP_NS_CreatorAtom,
+                                      inField, &path);
+    return path;
+  };
+  const char* ns = ML::kXMP_NS_CreatorAtom;
+  ioMeta.SetProperty(XMPSchema::XMPBasic(), "CreatorTool", inName);
+  ioMeta.SetProperty(ns, field("windowsAtom", "extension").c_str(), std::string(".snr"));
+  ioMeta.SetProperty(ns, field("windowsAtom", "invocationFlags").c_str(), std::string("-EIS "));
+  ioMeta.SetProperty_Int(ns, field("macAtom", "applicationCode").c_str(), 0);
+  ioMeta.SetProperty_Int(ns, field("macAtom", "invocationAppleEvent").c_str(), 0x43723872);
 }
 
 }  // namespace OstravinTest

@@ -9,8 +9,11 @@
 #include <filesystem>
 #include <string>
 
+#include "Importer/EmbeddedAtoms.h"
+#include "Importer/Ostravin.h"
 #include "Support/AudioFiles.h"
 #include "Support/TestEnvironment.h"
+#include "Support/XMPTestSupport.h"
 #include "ToolRun.h"
 
 namespace {
@@ -127,6 +130,25 @@ TEST_F(OstravinTrim, AnalyzePrintsTheFilesLines) {
   EXPECT_NE(std::string::npos, run.output.find("none.wav: no such file")) << run.output;
   EXPECT_EQ(2, Ostravin("analyze").status);
   EXPECT_EQ(0, Ostravin("analyze --help").status);
+}
+
+TEST_F(OstravinTrim, AnalyzeNamesTheApplicationThatMadeTheFile) {
+  ML::Ostravin::InitializeXMPToolkit(u"OstravinTrim", u"1");
+  OstravinTest::InstallKnownCreator();
+  {
+    SXMPMeta meta;
+    OstravinTest::WriteKnownCreator(meta, "Sonarel 3");
+    ML::EmbedProjectPath(meta.GetInternalRef(), u"/work/Cut.snr");
+    SXMPFiles file(mSource.c_str(), XMPToolkit::kUnknownFileFormat, XMPToolkit::kOpenForUpdate);
+    file.PutXMP(meta);
+    file.CloseFile();
+  }
+  ML::Ostravin::TerminateXMPToolkit();
+  const ToolRun run = Ostravin("analyze " + mSource.string());
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_NE(std::string::npos,
+            run.output.find("\n\nCreated with: Sonarel 3\nProject: /work/Cut.snr\n"))
+      << run.output;
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace {
 const char kAnalyzeHelp[] =
     "Prints the analysis text of a media file, as a host shows a file's properties: for\n"
     "each stream group the host's lines (path, type, size, picture and audio formats,\n"
-    "duration, data rate, pixel aspect ratio), then the importer plug-in's own lines.\n"
+    "duration, data rate, pixel aspect ratio), the application that made the file and its\n"
+    "project when the file's metadata names them, then the importer plug-in's own lines.\n"
     "Exit status 1 when the file could not be opened.\n";
 
 }  // namespace

@@ -10,6 +10,11 @@
 #include "ZNK/InterfaceRef.h"
 #include "ZNK/Time.h"
 
+namespace BE {
+struct IMedia;
+struct IProject;
+}  // namespace BE
+
 namespace ML {
 
 struct IMediaTrim : ZNKUnknown {
@@ -51,10 +56,30 @@ struct IMediaTrim : ZNKUnknown {
                                const Pilvart::UTF16String& inDestination, ZNK::Time inIn,
                                ZNK::Time inDuration, bool inFirstFlag, bool inSecondFlag,
                                ProgressCallback inCallback, void* inUser) = 0;
+  // Trims the range of inMedia (a media of the project, whose importer is normally this one)
+  // into inDestination, then gives the new file this file's logging data (its timecodes
+  // moved by inIn) through an importer opened at the project's settings. Failure of that
+  // hand-over does not change the answer. The project must not be null (input contract); a
+  // project without settings raises ZNK::NullInterfaceException. kMLResult_ImporterUnsupported
+  // when no master clip with a media of an importer can be made of inMedia; 0 also when
+  // the callback stopped the trim; else TrimFile's answer.
+  virtual ZNK::Result TrimIntoProject(const ZNK::InterfaceRef<BE::IProject>& inProject,
+                                      const ZNK::InterfaceRef<BE::IMedia>& inMedia,
+                                      const Pilvart::UTF16String& inDestination, ZNK::Time inIn,
+                                      ZNK::Time inDuration, const MF::BinaryData& inPrivateData,
+                                      bool inFirstFlag, bool inSecondFlag,
+                                      ProgressCallback inCallback, void* inUser) = 0;
   // Clamps the range to the media and asks the plug-in what it can do; false when it cannot
   // trim the range (left unchanged then).
   virtual bool CheckTrimRange(const MF::BinaryData& inPrivateData, bool inFirstFlag,
                               bool inSecondFlag, ZNK::Time& ioIn, ZNK::Time& ioDuration) = 0;
+  // Whether the importer of inMedia can trim it: a numbered still sequence can, a single
+  // still cannot; else, when its module can trim, CheckTrimRange from 0 over the duration of
+  // the media's first video (inVideo) or audio stream, inVideo as the first flag. False
+  // without a media, an importer that trims, or a stream of the asked type.
+  virtual bool CanTrimMedia(const ZNK::InterfaceRef<BE::IMedia>& inMedia,
+                            const MF::BinaryData& inPrivateData, bool inVideo,
+                            bool inSecondFlag) = 0;
   // From a plug-in operation's progress: a false answer of the caller's callback cancels
   // the plug-in's running operation.
   virtual void ReportProgress(float inFraction) = 0;
