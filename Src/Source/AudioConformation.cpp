@@ -3,6 +3,9 @@
 #include <atomic>
 #include <string>
 
+#include "BE/CacheSettings.h"
+#include "ZNK/PathUtils.h"
+
 namespace ML {
 
 namespace {
@@ -16,6 +19,32 @@ StepStopwatch::Clock StepStopwatch::SetClockForTesting(Clock inClock) {
 double StepStopwatch::Now() {
   if (const Clock clock = sClock.load()) return clock();
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void ReadBackendBoolPreference(const BE::Preferences& inPreferences, const char16_t* inKey,
+                               bool& ioValue) {
+  BE::SerializeableValue value(ioValue);
+  if (inPreferences.GetValue(inKey, value)) ioValue = *value.GetIf<bool>();
+}
+
+ZNK::Result GetCacheFolderForMedia(const Pilvart::UTF16String& inMediaPath, uint32_t inIndex,
+                                   Pilvart::UTF16String& outFolder) {
+  bool sideBySide = false;
+  if (ZNK::PathUtils::ExistsOnDisk(inMediaPath))
+    ReadBackendBoolPreference(BE::GetPreferences(), BE::kPrefsMediaCacheFilesSideBySide,
+                              sideBySide);
+  if (sideBySide && inIndex == 0) {
+    outFolder = ZNK::PathUtils::AddTrailingSlash(ZNK::PathUtils::GetDrivePart(inMediaPath) +
+                                                 ZNK::PathUtils::GetDirectoryPart(inMediaPath));
+    return 0;
+  }
+  if (inIndex != (sideBySide ? 1u : 0u)) return -1;
+  Pilvart::UTF16String folder;
+  const ZNK::Result r =
+      BE::GetCacheSettings().GetCacheFolderOfKind(BE::kCacheFolderKind_MediaCache, folder);
+  // A folder without its separator would put the file beside it.
+  if (ZNK::Succeeded(r)) outFolder = ZNK::PathUtils::AddTrailingSlash(folder);
+  return r;
 }
 
 Pilvart::UTF16String MediaCacheKey(const char16_t* inKind, const ZNK::FrameRate& inRate) {

@@ -1,11 +1,14 @@
 #pragma once
 // What the conformed and the imported audio sources share: the messages of a
-// conformation, the step stopwatch that throttles progress, and the media cache keys.
+// conformation, the step stopwatch that throttles progress, the preference reader, the
+// rule that picks the folders for new cache files, and the media cache keys.
 
 #include <chrono>
 #include <cstdint>
 
+#include "BE/Preferences.h"
 #include "Pilvart/Strings.h"
+#include "ZNK/Object.h"
 #include "ZNK/FrameRate.h"
 #include "ZNK/MessageImpl.h"
 
@@ -50,6 +53,17 @@ class StepStopwatch {
   static double Now();
   double mStart = 0;
 };
+
+// Sets ioValue from the boolean preference inKey when one is set; otherwise leaves it.
+void ReadBackendBoolPreference(const BE::Preferences& inPreferences, const char16_t* inKey,
+                               bool& ioValue);
+
+// Folder inIndex (0, 1, ...) for new cache files of the media at inMediaPath, with its
+// trailing separator. With the side-by-side preference on and the media on disk, 0 is the
+// media's own folder and 1 the media cache folder; otherwise 0 is the media cache folder.
+// -1 past the last folder; the cache settings' failure when the media cache folder has none.
+ZNK::Result GetCacheFolderForMedia(const Pilvart::UTF16String& inMediaPath, uint32_t inIndex,
+                                   Pilvart::UTF16String& outFolder);
 
 // "cfa" or "pek" and the rate truncated to a whole number: cfa44100.
 Pilvart::UTF16String MediaCacheKey(const char16_t* inKind, const ZNK::FrameRate& inRate);

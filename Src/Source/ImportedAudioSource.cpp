@@ -224,16 +224,21 @@ bool ImportedAudioSource::MakePeakFileAt(const Pilvart::UTF16String& inPath) {
 }
 
 bool ImportedAudioSource::MakePeakFileInCacheFolders() {
-  // The media cache folder is the only cache folder; no other is tried after it.
-  Pilvart::UTF16String folder;
-  const ZNK::Result rule =
-      BE::GetCacheSettings().GetCacheFolderOfKind(BE::kCacheFolderKind_MediaCache, folder);
-  if (ZNK::Failed(rule)) {
-    SetError(rule, GetStationName());
-    return false;
+  for (uint32_t index = 0;; ++index) {
+    Pilvart::UTF16String folder;
+    const ZNK::Result rule = GetCacheFolderForMedia(mMediaPath, index, folder);
+    if (rule == -1) return false;
+    if (ZNK::Failed(rule)) {
+      SetError(rule, GetStationName());
+      return false;
+    }
+    // As the file-backed sources do: a read-only media folder falls back to the cache.
+    if (!PathUtils::IsReadOnly(folder) && MakePeakFileInFolder(folder)) return true;
   }
-  const Pilvart::UTF16String wanted =
-      PathUtils::AddTrailingSlash(folder) + MakePeakFileName(mNamePath, mFrameRate);
+}
+
+bool ImportedAudioSource::MakePeakFileInFolder(const Pilvart::UTF16String& inFolder) {
+  const Pilvart::UTF16String wanted = inFolder + MakePeakFileName(mNamePath, mFrameRate);
   // The name is taken by creating the file alone: another source may want it too.
   for (int attempt = 0; attempt < 100; ++attempt) {
     const Pilvart::UTF16String name = PathUtils::MakeUniqueFilename(wanted);
@@ -244,8 +249,13 @@ bool ImportedAudioSource::MakePeakFileInCacheFolders() {
                     ZNK::kFileAttributes_Normal, false);
     if (created == ZNK::FileResultFromErrno(EEXIST)) continue;
     file.Close();
-    if (!ZNK::Failed(created)) return MakePeakFileAt(name);
-    SetError(created, GetStationName());
+    if (ZNK::Failed(created)) {
+      SetError(created, GetStationName());
+      return false;
+    }
+    if (MakePeakFileAt(name)) return true;
+    // The reserved name would otherwise stay behind as an empty file.
+    ZNK::File::Delete(name);
     return false;
   }
   SetError(kMLResult_AudioFileCreateFailed, GetStationName());

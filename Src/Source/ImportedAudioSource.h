@@ -157,6 +157,7 @@ class ImportedAudioSource final : public AudioSourceImpl, public BE::IFileOwner 
   bool IsPeakFileOfStream(const Pilvart::UTF16String& inPath);
   bool MakePeakFileAt(const Pilvart::UTF16String& inPath);
   bool MakePeakFileInCacheFolders();
+  bool MakePeakFileInFolder(const Pilvart::UTF16String& inFolder);
 
   // One block from the stream into a new buffer; false when the read failed (the block is
   // then silence and is not to be cached).
