@@ -174,6 +174,11 @@ TEST_F(RenderedAudioSourceFileTest, ACompleteRenderingIsFoundAndNotRedone) {
   read.Init(2, 4);
   ASSERT_EQ(again->Read({}, read, Frames(66000), false), ML::kMLResult_Success);
   EXPECT_EQ(read.GetChannel(1)[3], OstravinTest::RampSample(1, 66003));
+  // The queue's cancel at shut-down leaves a finished source finished and its files whole.
+  again->CancelProcessing();
+  EXPECT_TRUE(again->IsFinished(false));
+  EXPECT_EQ(again->Step(false, {}), 0);
+  EXPECT_EQ(SourceTest::ReadBytes(Pilvart::UTF16to8(path)), bytes);
 
   // Once the sequence changes, the file is no longer its rendering...
   mTrack->SetGain(0.25f);
