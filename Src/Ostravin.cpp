@@ -15,8 +15,8 @@
 #include "Importer/ImporterPool.h"
 #include "Importer/SyntheticImporter.h"
 #include "MLFoundation/MLFoundation.h"
-#include "MLFoundation/MediaCacheDatabase.h"
 #include "MLFoundation/MLTests.h"
+#include "MLFoundation/MediaCacheDatabase.h"
 #include "Metadata/FileIdentities.h"
 #include "Metadata/MetadataManager.h"
 #include "Metadata/XMPStartup.h"
@@ -25,6 +25,7 @@
 #include "Pilvart/Contract.h"
 #include "PluginSupport/PluginDiscovery.h"
 #include "PluginSupport/PluginSuites.h"
+#include "Source/AudioSourceFactory.h"
 #include "Source/AudioSourcePool.h"
 #include "Source/AudioSourceQueue.h"
 #include "Source/PeakFileLookup.h"
@@ -101,6 +102,14 @@ void StartHost(HostState& ioHost) {
     ZNK::ClassFactory::RegisterZNKClass(kImporterFactoryClassID, "kImporterFactoryClassID",
                                         "ImporterFactory", CreateImporterFactoryInstance,
                                         ZNKGetClassCategories);
+
+    // Made by this start-up only when no earlier one left it registered, and undone then.
+    if (!ZNK::ClassFactory::IsRegistered(kAudioSourceFactoryClassID)) {
+      ZNK::ClassFactory::RegisterZNKClass(kAudioSourceFactoryClassID, "kAudioSourceFactoryClassID",
+                                          "AudioSourceFactory", CreateAudioSourceFactoryInstance,
+                                          ZNKGetClassCategories);
+      undo.emplace_back([] { ZNK::ClassFactory::UnregisterZNKClass(kAudioSourceFactoryClassID); });
+    }
 
     ZNK::ClassFactory::RegisterZNKClass(kAudioSourceQueueClassID, "kAudioSourceQueueClassID",
                                         "AudioSourceQueue", CreateAudioSourceQueueInstance,

@@ -36,6 +36,12 @@ bool ClassFactory::IsRegistered(const Guid& inClassID) {
   return r.mCreators.count(inClassID) != 0;
 }
 
+bool ClassFactory::UnregisterZNKClass(const Guid& inClassID) {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> lock(r.mMutex);
+  return r.mCreators.erase(inClassID) != 0;
+}
+
 InterfaceRef<ZNKUnknown> CreateClassInstanceRef(const Guid& inClassID) {
   ClassCreator creator;
   {

@@ -26,6 +26,9 @@ class ClassFactory {
                                  ClassCategoriesFunction inCategories = nullptr);
 
   static bool IsRegistered(const Guid& inClassID);
+  // Forgets a registration (a start-up that failed part-way undoes its own); false when
+  // the class was not registered.
+  static bool UnregisterZNKClass(const Guid& inClassID);
 };
 
 // Calls the registered creator of the class (outside the registry's lock, so creators

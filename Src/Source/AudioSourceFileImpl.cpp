@@ -304,13 +304,17 @@ ZNK::Result AudioSourceFileImpl::CreateFiles(const Pilvart::UTF16String& inCfaPa
   const Pilvart::UTF16String pek = inCfaPath.substr(0, inCfaPath.size() - 3) + u"pek";
   mFilePath = inCfaPath;
   CreatePeakFile(pek, GetContentGuid());
-  if (!PreallocatesFile()) return 0;
+  if (!PreallocatesFile() && !ReservesFileName()) return 0;
   ZNK::File file;
   const ZNK::Result created =
       file.Create(inCfaPath, ZNK::kFileAccess_Write, 3, ZNK::kFileCreateDisposition_CreateNew,
                   ZNK::kFileAttributes_Normal, false);
   if (created == ZNK::FileResultFromErrno(EEXIST)) return kNameTaken;
   if (ZNK::Failed(created)) return kMLResult_AudioFileCreateFailed;
+  if (!PreallocatesFile()) {
+    file.Close();
+    return 0;
+  }
   if (ZNK::Failed(file.SetFilePointer(int64_t(GetCompleteFileSize()))) ||
       ZNK::Failed(mPeakFile->Preallocate(int64_t(mBlockCount) * kAudioBlockFrames))) {
     file.Close();

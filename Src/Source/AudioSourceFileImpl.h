@@ -48,6 +48,9 @@ class AudioSourceFileImpl : public AudioSourceImpl,
     ioBuffer.Zero();
   }
   virtual bool PreallocatesFile() { return true; }
+  // Without preallocation: whether an empty ".cfa" still claims the name, so that two
+  // sources made before either writes never get the same file.
+  virtual bool ReservesFileName() { return false; }
   virtual Pilvart::UTF16String GetMediaPath() { return {}; }
   virtual ZNK::Guid GetContentGuid() { return {}; }
   // Index 0: the media cache folder of the cache settings; -1 for any other index.
