@@ -157,7 +157,8 @@ class Importer : public BE::IMediaInfo,
   // BE::IMediaAnalysis (ImporterAnalysis.cpp). The lines of a stream group: the host's
   // own, then the plug-in's text (selector 12). Holds an unquiet period on the group's
   // instance (begun before the importer lock) and the importer lock; the period's failure
-  // is answered, else kMLResult_Success, also when the plug-in gives no text.
+  // is answered, else kMLResult_Success, also when the plug-in gives no text. A group
+  // the file does not have answers kMLResult_Failed, no lines, no plug-in call.
   ZNK::Result GetAnalysisLines(const MF::BinaryData& inPrivateData, int32_t inStreamGroup,
                                int32_t inUnused, double inProjectAudioRate,
                                std::vector<Pilvart::UTF16String>& outLines, bool inShowProjectRatio,
@@ -166,7 +167,8 @@ class Importer : public BE::IMediaInfo,
                                bool in24p) override;
   bool HasAnalysisData() override;
   // The plug-in's entries of the group's video stream (selector 13); a group without
-  // video answers kMLResult_ImporterUnsupported without entries.
+  // video answers kMLResult_ImporterUnsupported without entries; a group the file does not
+  // have, kMLResult_Failed.
   ZNK::Result GetAnalysisData(const MF::BinaryData& inPrivateData, int32_t inStreamGroup,
                               std::vector<BE::AnalysisEntry>& outEntries,
                               int32_t& outValue) override;

@@ -244,7 +244,8 @@ ZNK::Result Importer::GetAnalysisLines(const MF::BinaryData& inPrivateData, int3
                                        bool in24p) {
   outLines.clear();
   ImporterInstanceRef instance = GetInstance(inStreamGroup);
-  if (!instance) throw ZNK::NullInterfaceException();
+  // The group index is the caller's: one outside the groups fails without a plug-in call.
+  if (!instance) return kMLResult_Failed;
   // The file is declared in use before any importer lock is taken.
   UnquietPeriodGuard period(instance, 0);
   if (!period.Succeeded()) return period.GetResult();
@@ -290,7 +291,7 @@ ZNK::Result Importer::GetAnalysisData(const MF::BinaryData& inPrivateData, int32
   outEntries.clear();
   outValue = 0;
   ImporterInstanceRef instance = GetInstance(inStreamGroup);
-  if (!instance) throw ZNK::NullInterfaceException();
+  if (!instance) return kMLResult_Failed;
   UnquietPeriodGuard period(instance, 0);
   if (!period.Succeeded()) return period.GetResult();
   ZNK::CriticalSectionLock lock(GetInstanceCriticalSection(), "Importer::GetAnalysisData");

@@ -8,9 +8,9 @@
 
 #include "BE/Preferences.h"
 #include "Pilvart/Strings.h"
-#include "ZNK/Object.h"
 #include "ZNK/FrameRate.h"
 #include "ZNK/MessageImpl.h"
+#include "ZNK/Object.h"
 
 namespace ML {
 

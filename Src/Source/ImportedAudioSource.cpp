@@ -315,9 +315,9 @@ ZNK::Result ImportedAudioSource::ReadSpecialized(
   r.Reset(t.ToFrame64(inRate));
   const uint32_t frames = ioOutput.GetFrameCount();
   // Closer to the start than the latency, the stream from 0 runs off the frames before.
-  const uint32_t lat = primed ? r.GetOutputLatency()
-                              : uint32_t(std::clamp<int64_t>(inTime.ToFrame64(inRate), 0,
-                                                             r.GetOutputLatency()));
+  const uint32_t lat =
+      primed ? r.GetOutputLatency()
+             : uint32_t(std::clamp<int64_t>(inTime.ToFrame64(inRate), 0, r.GetOutputLatency()));
   const uint32_t in = r.GetInputFrameCount(frames + lat);
   // All of the input the two pieces below take, however much larger than a block.
   ioWork.Init(ioOutput.GetChannelCount(), in + kExtraInputFrames);

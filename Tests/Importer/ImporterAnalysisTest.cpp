@@ -186,6 +186,27 @@ TEST_F(ImporterAnalysis, DataEntriesRunOnInTheVideoStreamsUnits) {
   EXPECT_EQ(-3, entries[1].mValue);
 }
 
+TEST_F(ImporterAnalysis, AGroupOutsideTheFileFailsWithoutAThrow) {
+  auto importer = Open(
+      "group.0.hasVideo = 1\ngroup.0.width = 64\ngroup.0.height = 32\ngroup.0.analysis = 1\n"
+      "group.0.timeScale = 50\ngroup.0.sampleSize = 2\ngroup.0.videoDuration = 100\n",
+      "movie");
+  for (const int32_t group : {-1, 1, 1000}) {
+    SCOPED_TRACE(group);
+    std::vector<UTF16String> lines{u"old"};
+    EXPECT_EQ(ML::kMLResult_Failed,
+              importer->GetAnalysisLines(MF::BinaryData(), group, 0, 48000.0, lines, false,
+                                         MF::kPixelAspectRatio_Square, 101, 200, false));
+    EXPECT_TRUE(lines.empty());
+    std::vector<BE::AnalysisEntry> entries(1);
+    int32_t value = 5;
+    EXPECT_EQ(ML::kMLResult_Failed,
+              importer->GetAnalysisData(MF::BinaryData(), group, entries, value));
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(0, value);
+  }
+}
+
 TEST_F(ImporterAnalysis, AFileThatNamesItsMakerSaysSoAfterTheHostsLines) {
   ML::Ostravin::InitializeXMPToolkit(u"ImporterAnalysis", u"1");
   // The maker counts only when it is installed here.

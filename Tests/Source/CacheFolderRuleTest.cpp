@@ -1,7 +1,6 @@
 // Which folders new ".cfa" and ".pek" files go to: the media cache folder, or the media's own
 // folder first when the side-by-side preference is on.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -59,9 +58,8 @@ TEST_F(CacheFolderRule, FoldersByPreferenceAndMedia) {
     bool mediaOnDisk;
     Pilvart::UTF16String folder0, folder1;  // empty: -1
   } cases[] = {
-      {-1, true, cache, {}},      {0, true, cache, {}},
-      {1, true, beside, cache},   {1, false, cache, {}},
-      {-1, false, cache, {}},
+      {-1, true, cache, {}}, {0, true, cache, {}},   {1, true, beside, cache},
+      {1, false, cache, {}}, {-1, false, cache, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.preference << " " << c.mediaOnDisk);
@@ -100,8 +98,8 @@ TEST_F(CacheFolderRule, NewFilesGoBesideTheMediaUnlessItsFolderIsReadOnly) {
 
     ZNK::InterfaceRef<AR::IAudioSource> imported;
     ASSERT_GE(ML::ImportedAudioSource::Create(ZNK::InterfaceRef<AR::IAudioSource>(stream), {},
-                                              ZNK::FrameRate(48000), imported, U16(mMedia),
-                                              content, kDocument, U16(mMedia), 0,
+                                              ZNK::FrameRate(48000), imported, U16(mMedia), content,
+                                              kDocument, U16(mMedia), 0,
                                               ZNK::ImmutableString(u"Test.Rule.Station")),
               0);
     ZNK::InterfaceRef<AR::IAudioSourceFile> importedFile(imported);
