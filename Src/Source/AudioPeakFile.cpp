@@ -7,6 +7,10 @@
 #include <limits>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "MF/FileManager.h"
 #include "Win/CopyFile.h"
 
@@ -125,6 +129,53 @@ int16_t QuantizePeakValue(float inValue) {
   return int16_t(uint16_t(uint32_t(rounded) & 0xffffu));
 }
 
+namespace {
+
+// Folds samples into a running maximum and minimum, passing over NaN; true when a sample
+// that is not NaN was seen. Every conformed block goes through here, so it runs four
+// lanes at a time: maxps and minps keep their second operand when the first is NaN,
+// exactly as the comparisons of the scalar rest do.
+bool FoldPeak(const float* inSamples, uint32_t inCount, float& ioMax, float& ioMin) {
+  uint32_t i = 0;
+  bool any = false;
+#if defined(__SSE2__)
+  if (inCount >= 8) {
+    __m128 max0 = _mm_set1_ps(ioMax), max1 = max0;
+    __m128 min0 = _mm_set1_ps(ioMin), min1 = min0;
+    __m128 seen = _mm_setzero_ps();
+    for (; i + 8 <= inCount; i += 8) {
+      const __m128 a = _mm_loadu_ps(inSamples + i);
+      const __m128 b = _mm_loadu_ps(inSamples + i + 4);
+      max0 = _mm_max_ps(a, max0);
+      max1 = _mm_max_ps(b, max1);
+      min0 = _mm_min_ps(a, min0);
+      min1 = _mm_min_ps(b, min1);
+      seen = _mm_or_ps(seen, _mm_or_ps(_mm_cmpord_ps(a, a), _mm_cmpord_ps(b, b)));
+    }
+    alignas(16) float maxLanes[8], minLanes[8];
+    _mm_store_ps(maxLanes, max0);
+    _mm_store_ps(maxLanes + 4, max1);
+    _mm_store_ps(minLanes, min0);
+    _mm_store_ps(minLanes + 4, min1);
+    for (int k = 0; k < 8; ++k) {
+      if (maxLanes[k] > ioMax) ioMax = maxLanes[k];
+      if (minLanes[k] < ioMin) ioMin = minLanes[k];
+    }
+    any = _mm_movemask_ps(seen) != 0;
+  }
+#endif
+  for (; i < inCount; ++i) {
+    const float s = inSamples[i];
+    if (s != s) continue;
+    any = true;
+    if (s > ioMax) ioMax = s;
+    if (s < ioMin) ioMin = s;
+  }
+  return any;
+}
+
+}  // namespace
+
 ZNK::InterfaceRef<AudioPeakFile> AudioPeakFile::Create() {
   return ZNK::InterfaceRef<AudioPeakFile>(new AudioPeakFile);
 }
@@ -228,17 +279,7 @@ void AudioPeakFile::AddSamples(const AR::AudioBuffer& inBuffer) {
   mPartialCount = tail;
 
   // NaN samples are passed over; a window with nothing else in it gives a zero entry.
-  auto fold = [](const float* inSamples, uint32_t inCount, float& ioMax, float& ioMin) {
-    bool any = false;
-    for (uint32_t i = 0; i < inCount; ++i) {
-      const float s = inSamples[i];
-      if (s != s) continue;
-      any = true;
-      if (s > ioMax) ioMax = s;
-      if (s < ioMin) ioMin = s;
-    }
-    return any;
-  };
+  auto fold = FoldPeak;
   auto entry = [](float inMax, float inMin) {
     return AR::PeakEntry{QuantizePeakValue(std::min(inMax, 1.0f)),
                          QuantizePeakValue(std::max(inMin, -1.0f))};

@@ -292,25 +292,32 @@ ZNK::Result ConformedAudioSourceFile::TakeInput(AR::AudioBuffer& ioBuffer, uint3
 }
 
 int32_t ConformedAudioSourceFile::ResampleBlock(const ZNK::ImmutableString& inStation) {
+  // The block is made of 512-frame chunks up to the one that reaches the duration; the
+  // resampler converts them in one call, which gives the same samples as chunk by chunk.
+  const int64_t left = mTargetDurationFrames - mOutputFrame;
+  const uint32_t frames =
+      left <= 0 ? 0
+                : uint32_t(std::min<int64_t>(
+                      kAudioBlockFrames, (left + kChunkFrames - 1) / kChunkFrames * kChunkFrames));
   AR::AudioSubBuffer output;
   output.Init(GetChannelCount());
   output.Attach(mOutputBlock.get());
-  AR::AudioBuffer input(16, true);
-  uint32_t chunk = 0;
-  while (chunk < kAudioBlockFrames && mOutputFrame < mTargetDurationFrames) {
-    const uint32_t need = mConformResampler->GetInputFrameCount(kChunkFrames);
-    if (input.GetFrameCount() != need) input.Init(GetChannelCount(), need);
-    if (ZNK::Failed(TakeInput(input, need))) {
+  if (frames > 0) {
+    const uint32_t need = mConformResampler->GetInputFrameCount(frames);
+    if (!mResamplerInput || mResamplerInput->GetFrameCount() < need) {
+      mResamplerInput = std::make_unique<AR::AudioBuffer>(16, true);
+      mResamplerInput->Init(GetChannelCount(), need);
+    }
+    if (ZNK::Failed(TakeInput(*mResamplerInput, need))) {
       SetError(kMLResult_AudioSourceReadFailed, inStation);
       return -1;
     }
-    if (ZNK::Failed(mConformResampler->Resample(input, output, need, kChunkFrames))) {
+    if (ZNK::Failed(mConformResampler->Resample(*mResamplerInput, output, need, frames))) {
       SetError(kMLResult_AudioSourceReadFailed, inStation);
       return -1;
     }
-    output.Advance(kChunkFrames);
-    mOutputFrame += kChunkFrames;
-    chunk += kChunkFrames;
+    output.Advance(frames);
+    mOutputFrame += frames;
   }
   // The last block, and the blocks up to the block count, end in silence.
   output.ZeroRest();
@@ -325,6 +332,7 @@ void ConformedAudioSourceFile::ReleaseWorkingState() {
   mOutputBlock.reset();
   mConformResampler = nullptr;
   mInputBlock.reset();
+  mResamplerInput.reset();
   mWorkingPeakFile = nullptr;
   if (mWriter) mWriter->Close();
   mWriter.reset();

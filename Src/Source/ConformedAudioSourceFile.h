@@ -116,6 +116,7 @@ class ConformedAudioSourceFile final : public AudioSourceFileImpl {
   ZNK::InterfaceRef<AR::IAudioResampler> mConformResampler;
   std::unique_ptr<AR::AudioBuffer> mInputBlock;
   uint32_t mInputOffset = kAudioBlockFrames;  // unread frames of mInputBlock start here
+  std::unique_ptr<AR::AudioBuffer> mResamplerInput;  // the input of one block's conversion
   AudioPeakFileRef mWorkingPeakFile;
   std::unique_ptr<ZNK::File> mWriter;
   int64_t mSourceFrame = 0;  // source frames read so far
