@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "AR/AudioWaveformChangedMessage.h"
 #include "BE/FileRegistry.h"
@@ -23,6 +27,60 @@ namespace {
 
 constexpr uint32_t kChunkFrames = 512;
 constexpr double kProgressSeconds = 0.5;
+
+}  // namespace
+
+// One helper thread that runs one job at a time; the step hands it the next block's read
+// and waits for it before the step ends, so no work is under way between steps.
+class BlockReadAhead {
+ public:
+  BlockReadAhead() : mThread([this] { Loop(); }) {}
+  ~BlockReadAhead() {
+    {
+      std::lock_guard lock(mLock);
+      mQuit = true;
+    }
+    mChanged.notify_all();
+    mThread.join();
+  }
+  void Start(std::function<void()> inJob) {
+    {
+      std::lock_guard lock(mLock);
+      mJob = std::move(inJob);
+    }
+    mChanged.notify_all();
+  }
+  void Wait() {
+    std::unique_lock lock(mLock);
+    mChanged.wait(lock, [this] { return !mJob; });
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock lock(mLock);
+    for (;;) {
+      mChanged.wait(lock, [this] { return mQuit || mJob; });
+      if (!mJob) return;  // asked to quit with nothing to do
+      lock.unlock();
+      try {
+        mJob();
+      } catch (...) {
+        // The job records its own outcome; nothing may leave the thread.
+      }
+      lock.lock();
+      mJob = nullptr;
+      mChanged.notify_all();
+    }
+  }
+
+  std::mutex mLock;
+  std::condition_variable mChanged;
+  std::function<void()> mJob;
+  bool mQuit = false;
+  std::thread mThread;
+};
+
+namespace {
 
 ZNK::InterfaceRef<IMediaCacheDatabase> GetMediaCacheDatabase() {
   return ZNK::InterfaceRef<IMediaCacheDatabase>(
@@ -260,14 +318,55 @@ void ConformedAudioSourceFile::PostProgress(const ZNK::ImmutableString& inStatio
 int32_t ConformedAudioSourceFile::ConformBlock(const ZNK::ImmutableString& inStation) {
   // Past the end of the stream the blocks up to the block count are silence.
   if (mSourceFrame < mSourceDurationFrames || mSourceFrame == 0) {
-    if (ZNK::Failed(ReadSource(*mOutputBlock, mSourceFrame))) {
+    ZNK::Result read = 0;
+    if (mAheadFrame == mSourceFrame && mAheadBlock) {
+      std::swap(mOutputBlock, mAheadBlock);
+      read = mAheadResult;
+      mAheadFrame = -1;
+      // A read that threw fails this step as a read on this thread would have.
+      if (mAheadException) std::rethrow_exception(std::exchange(mAheadException, nullptr));
+    } else {
+      read = ReadSource(*mOutputBlock, mSourceFrame);
+    }
+    mAheadFrame = -1;
+    if (ZNK::Failed(read)) {
       SetError(kMLResult_AudioSourceReadFailed, inStation);
       return -1;
     }
   } else {
     mOutputBlock->Zero();
   }
-  if (WriteBlock(inStation) < 0) return -1;
+  // The next block is read while this one is written; the stream is still read in order.
+  const int64_t next = mSourceFrame + kAudioBlockFrames;
+  const bool readAhead = next < mSourceDurationFrames;
+  if (readAhead) {
+    if (!mReadAhead) mReadAhead = std::make_unique<BlockReadAhead>();
+    if (!mAheadBlock) {
+      mAheadBlock = std::make_unique<AR::AudioBuffer>(16, true);
+      mAheadBlock->Init(GetChannelCount(), kAudioBlockFrames);
+    }
+    mAheadResult = kMLResult_AudioSourceReadFailed;
+    mAheadException = nullptr;
+    mReadAhead->Start([this, next] {
+      try {
+        mAheadResult = ReadSource(*mAheadBlock, next);
+      } catch (...) {
+        mAheadException = std::current_exception();
+      }
+    });
+  }
+  int32_t written = 0;
+  try {
+    written = WriteBlock(inStation);
+  } catch (...) {
+    if (readAhead) mReadAhead->Wait();
+    throw;
+  }
+  if (readAhead) {
+    mReadAhead->Wait();
+    mAheadFrame = next;
+  }
+  if (written < 0) return -1;
   mSourceFrame += kAudioBlockFrames;
   if (IsLastBlockWritten()) return 0;
   PostProgress(inStation);
@@ -333,6 +432,10 @@ void ConformedAudioSourceFile::ReleaseWorkingState() {
   mConformResampler = nullptr;
   mInputBlock.reset();
   mResamplerInput.reset();
+  mReadAhead.reset();
+  mAheadBlock.reset();
+  mAheadFrame = -1;
+  mAheadException = nullptr;
   mWorkingPeakFile = nullptr;
   if (mWriter) mWriter->Close();
   mWriter.reset();

@@ -13,6 +13,7 @@
 // Results of Step: 1 more work, 0 done, -1 failed (the error is stored, both files are
 // deleted and the source leaves the pool), -2 aborted (nothing changed).
 
+#include <exception>
 #include <mutex>
 
 #include "AR/AudioResampler.h"
@@ -20,6 +21,8 @@
 #include "Source/AudioSourceFileImpl.h"
 
 namespace ML {
+
+class BlockReadAhead;
 
 class ConformedAudioSourceFile final : public AudioSourceFileImpl {
  public:
@@ -115,8 +118,14 @@ class ConformedAudioSourceFile final : public AudioSourceFileImpl {
   std::unique_ptr<AR::AudioBuffer> mOutputBlock;
   ZNK::InterfaceRef<AR::IAudioResampler> mConformResampler;
   std::unique_ptr<AR::AudioBuffer> mInputBlock;
-  uint32_t mInputOffset = kAudioBlockFrames;  // unread frames of mInputBlock start here
+  uint32_t mInputOffset = kAudioBlockFrames;         // unread frames of mInputBlock start here
   std::unique_ptr<AR::AudioBuffer> mResamplerInput;  // the input of one block's conversion
+  // Equal rates: the next block is read on a helper thread while this one is written.
+  std::unique_ptr<BlockReadAhead> mReadAhead;
+  std::unique_ptr<AR::AudioBuffer> mAheadBlock;
+  int64_t mAheadFrame = -1;  // the source frame mAheadBlock was read at; -1: none
+  ZNK::Result mAheadResult = 0;
+  std::exception_ptr mAheadException;
   AudioPeakFileRef mWorkingPeakFile;
   std::unique_ptr<ZNK::File> mWriter;
   int64_t mSourceFrame = 0;  // source frames read so far
