@@ -287,6 +287,13 @@ ZNK::Result ConformedAudioSourceFile::ReadSource(AR::AudioBuffer& ioBuffer, int6
 }
 
 ZNK::Result ConformedAudioSourceFile::WriteBlock(const ZNK::ImmutableString& inStation) {
+  if (WriteChannels(inStation) < 0) return -1;
+  if (mWorkingPeakFile) mWorkingPeakFile->AddSamples(*mOutputBlock);
+  AdvanceProcessedBlocks();
+  return 0;
+}
+
+ZNK::Result ConformedAudioSourceFile::WriteChannels(const ZNK::ImmutableString& inStation) {
   for (uint32_t c = 0; c < mOutputBlock->GetChannelCount(); ++c) {
     uint32_t written = 0;
     if (ZNK::Failed(
@@ -296,8 +303,6 @@ ZNK::Result ConformedAudioSourceFile::WriteBlock(const ZNK::ImmutableString& inS
       return -1;
     }
   }
-  if (mWorkingPeakFile) mWorkingPeakFile->AddSamples(*mOutputBlock);
-  AdvanceProcessedBlocks();
   return 0;
 }
 
@@ -336,37 +341,44 @@ int32_t ConformedAudioSourceFile::ConformBlock(const ZNK::ImmutableString& inSta
   } else {
     mOutputBlock->Zero();
   }
-  // The next block is read while this one is written; the stream is still read in order.
+  // While this block is written, the helper folds its peaks and reads the next block; the
+  // stream is still read in order, and the block counts as written once both are done.
   const int64_t next = mSourceFrame + kAudioBlockFrames;
   const bool readAhead = next < mSourceDurationFrames;
-  if (readAhead) {
-    if (!mReadAhead) mReadAhead = std::make_unique<BlockReadAhead>();
-    if (!mAheadBlock) {
-      mAheadBlock = std::make_unique<AR::AudioBuffer>(16, true);
-      mAheadBlock->Init(GetChannelCount(), kAudioBlockFrames);
-    }
-    mAheadResult = kMLResult_AudioSourceReadFailed;
-    mAheadException = nullptr;
-    mReadAhead->Start([this, next] {
-      try {
-        mAheadResult = ReadSource(*mAheadBlock, next);
-      } catch (...) {
-        mAheadException = std::current_exception();
-      }
-    });
+  if (!mReadAhead) mReadAhead = std::make_unique<BlockReadAhead>();
+  if (readAhead && !mAheadBlock) {
+    mAheadBlock = std::make_unique<AR::AudioBuffer>(16, true);
+    mAheadBlock->Init(GetChannelCount(), kAudioBlockFrames);
   }
+  mAheadResult = kMLResult_AudioSourceReadFailed;
+  mAheadException = nullptr;
+  std::exception_ptr peaksFailed;
+  mReadAhead->Start([this, next, readAhead, &peaksFailed] {
+    try {
+      if (mWorkingPeakFile) mWorkingPeakFile->AddSamples(*mOutputBlock);
+    } catch (...) {
+      peaksFailed = std::current_exception();
+      return;
+    }
+    if (!readAhead) return;
+    try {
+      mAheadResult = ReadSource(*mAheadBlock, next);
+    } catch (...) {
+      mAheadException = std::current_exception();
+    }
+  });
   int32_t written = 0;
   try {
-    written = WriteBlock(inStation);
+    written = WriteChannels(inStation);
   } catch (...) {
-    if (readAhead) mReadAhead->Wait();
+    mReadAhead->Wait();
     throw;
   }
-  if (readAhead) {
-    mReadAhead->Wait();
-    mAheadFrame = next;
-  }
+  mReadAhead->Wait();
+  if (readAhead && !peaksFailed) mAheadFrame = next;
   if (written < 0) return -1;
+  if (peaksFailed) std::rethrow_exception(peaksFailed);
+  AdvanceProcessedBlocks();
   mSourceFrame += kAudioBlockFrames;
   if (IsLastBlockWritten()) return 0;
   PostProgress(inStation);

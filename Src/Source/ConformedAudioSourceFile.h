@@ -88,7 +88,9 @@ class ConformedAudioSourceFile final : public AudioSourceFileImpl {
   // inFrames input frames into ioBuffer from the source, across refills of the input block.
   ZNK::Result TakeInput(AR::AudioBuffer& ioBuffer, uint32_t inFrames);
   ZNK::Result ReadSource(AR::AudioBuffer& ioBuffer, int64_t inFrame);
+  // The block's channels, its peaks, and then it counts as written.
   ZNK::Result WriteBlock(const ZNK::ImmutableString& inStation);
+  ZNK::Result WriteChannels(const ZNK::ImmutableString& inStation);
   void EndConformation(int32_t inResult, const ZNK::ImmutableString& inStation);
   void ReleaseWorkingState();
   void PostProgress(const ZNK::ImmutableString& inStation);
@@ -120,7 +122,8 @@ class ConformedAudioSourceFile final : public AudioSourceFileImpl {
   std::unique_ptr<AR::AudioBuffer> mInputBlock;
   uint32_t mInputOffset = kAudioBlockFrames;         // unread frames of mInputBlock start here
   std::unique_ptr<AR::AudioBuffer> mResamplerInput;  // the input of one block's conversion
-  // Equal rates: the next block is read on a helper thread while this one is written.
+  // Equal rates: a helper thread folds a block's peaks and reads the next block while the
+  // step writes it.
   std::unique_ptr<BlockReadAhead> mReadAhead;
   std::unique_ptr<AR::AudioBuffer> mAheadBlock;
   int64_t mAheadFrame = -1;  // the source frame mAheadBlock was read at; -1: none
