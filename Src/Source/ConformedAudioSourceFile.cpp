@@ -30,8 +30,9 @@ constexpr double kProgressSeconds = 0.5;
 
 }  // namespace
 
-// One helper thread that runs one job at a time; the step hands it the next block's read
-// and waits for it before the step ends, so no work is under way between steps.
+// One helper thread that runs one job at a time; the step hands it a block's peaks and the
+// next block's read and waits for it before the step ends, so no work is under way between
+// steps.
 class BlockReadAhead {
  public:
   BlockReadAhead() : mThread([this] { Loop(); }) {}
@@ -327,7 +328,6 @@ int32_t ConformedAudioSourceFile::ConformBlock(const ZNK::ImmutableString& inSta
     if (mAheadFrame == mSourceFrame && mAheadBlock) {
       std::swap(mOutputBlock, mAheadBlock);
       read = mAheadResult;
-      mAheadFrame = -1;
       // A read that threw fails this step as a read on this thread would have.
       if (mAheadException) std::rethrow_exception(std::exchange(mAheadException, nullptr));
     } else {
