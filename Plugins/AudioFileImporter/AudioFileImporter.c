@@ -262,7 +262,49 @@ static int32_t GetFileInfo(SDKFileInfoRecord* ioInfo) {
   return kImporterErrorNone;
 }
 
-/* Frames from inFrom on into the arrays; frames outside the file are zeros. */
+/* The library's own scale for 16-bit samples; a power of two, so the products are exact. */
+static const float kShortScale = 1.0f / 32768.0f;
+
+/* Spreads inFrames interleaved frames over the channel arrays from inAt on, in one pass. */
+static void SpreadFloats(const float* inFrames, int inChannels, sf_count_t inCount,
+                         float* const* outChannels, int32_t inAt) {
+  if (inChannels == 1) {
+    memcpy(outChannels[0] + inAt, inFrames, (size_t)inCount * sizeof(float));
+  } else if (inChannels == 2) {
+    float* left = outChannels[0] + inAt;
+    float* right = outChannels[1] + inAt;
+    for (sf_count_t f = 0; f < inCount; ++f) {
+      left[f] = inFrames[2 * f];
+      right[f] = inFrames[2 * f + 1];
+    }
+  } else {
+    for (sf_count_t f = 0; f < inCount; ++f)
+      for (int c = 0; c < inChannels; ++c) outChannels[c][inAt + f] = inFrames[f * inChannels + c];
+  }
+}
+
+static void SpreadShorts(const short* inFrames, int inChannels, sf_count_t inCount,
+                         float* const* outChannels, int32_t inAt) {
+  if (inChannels == 1) {
+    float* out = outChannels[0] + inAt;
+    for (sf_count_t f = 0; f < inCount; ++f) out[f] = (float)inFrames[f] * kShortScale;
+  } else if (inChannels == 2) {
+    float* left = outChannels[0] + inAt;
+    float* right = outChannels[1] + inAt;
+    for (sf_count_t f = 0; f < inCount; ++f) {
+      left[f] = (float)inFrames[2 * f] * kShortScale;
+      right[f] = (float)inFrames[2 * f + 1] * kShortScale;
+    }
+  } else {
+    for (sf_count_t f = 0; f < inCount; ++f)
+      for (int c = 0; c < inChannels; ++c)
+        outChannels[c][inAt + f] = (float)inFrames[f * inChannels + c] * kShortScale;
+  }
+}
+
+/* Frames from inFrom on into the arrays; frames outside the file are zeros. 16-bit files
+   are read as they are stored and scaled here: the library would convert them through a
+   small buffer of its own, and the samples are the same. */
 static int32_t ReadFrames(AudioFile* ioFile, sf_count_t inFrom, int32_t inFrames,
                           float* const* inChannels) {
   const int channels = ioFile->info.channels;
@@ -293,15 +335,16 @@ static int32_t ReadFrames(AudioFile* ioFile, sf_count_t inFrom, int32_t inFrames
       ioFile->decoderAt = -1;
       if (sf_seek(ioFile->file, at, SEEK_SET) != at) break;
     }
-    got = sf_readf_float(ioFile->file, ioFile->scratch, want);
+    const int asShorts = (ioFile->info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+    got = asShorts ? sf_readf_short(ioFile->file, (short*)ioFile->scratch, want)
+                   : sf_readf_float(ioFile->file, ioFile->scratch, want);
     if (got <= 0) break;
     if (got > want) got = want;
     ioFile->decoderAt = at + got;
-    for (int c = 0; c < channels; ++c) {
-      float* out = inChannels[c] + done;
-      const float* in = ioFile->scratch + c;
-      for (sf_count_t f = 0; f < got; ++f) out[f] = in[f * channels];
-    }
+    if (asShorts)
+      SpreadShorts((const short*)ioFile->scratch, channels, got, inChannels, done);
+    else
+      SpreadFloats(ioFile->scratch, channels, got, inChannels, done);
     done += (int32_t)got;
   }
   /* The end of the file, or the end of what the file really holds. */

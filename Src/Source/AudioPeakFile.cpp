@@ -7,6 +7,10 @@
 #include <limits>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "MF/FileManager.h"
 #include "Win/CopyFile.h"
 
@@ -125,6 +129,62 @@ int16_t QuantizePeakValue(float inValue) {
   return int16_t(uint16_t(uint32_t(rounded) & 0xffffu));
 }
 
+namespace {
+
+// Folds samples into a running maximum and minimum, passing over NaN; true when a sample
+// that is not NaN was seen. Every conformed block goes through here, so it runs four
+// lanes at a time: maxps and minps keep their second operand when the first is NaN, as
+// the comparisons of the scalar rest pass NaN over.
+bool FoldPeak(const float* inSamples, uint32_t inCount, float& ioMax, float& ioMin) {
+  uint32_t i = 0;
+  bool any = false;
+#if defined(__SSE2__)
+  if (inCount >= 16) {
+    // Four chains each, so that the loop is not held up by the latency of one.
+    __m128 max0 = _mm_set1_ps(ioMax), max1 = max0, max2 = max0, max3 = max0;
+    __m128 min0 = _mm_set1_ps(ioMin), min1 = min0, min2 = min0, min3 = min0;
+    __m128 seen = _mm_setzero_ps();
+    for (; i + 16 <= inCount; i += 16) {
+      const __m128 a = _mm_loadu_ps(inSamples + i);
+      const __m128 b = _mm_loadu_ps(inSamples + i + 4);
+      const __m128 c = _mm_loadu_ps(inSamples + i + 8);
+      const __m128 d = _mm_loadu_ps(inSamples + i + 12);
+      max0 = _mm_max_ps(a, max0);
+      max1 = _mm_max_ps(b, max1);
+      max2 = _mm_max_ps(c, max2);
+      max3 = _mm_max_ps(d, max3);
+      min0 = _mm_min_ps(a, min0);
+      min1 = _mm_min_ps(b, min1);
+      min2 = _mm_min_ps(c, min2);
+      min3 = _mm_min_ps(d, min3);
+      const __m128 ordered = _mm_or_ps(_mm_or_ps(_mm_cmpord_ps(a, a), _mm_cmpord_ps(b, b)),
+                                       _mm_or_ps(_mm_cmpord_ps(c, c), _mm_cmpord_ps(d, d)));
+      seen = _mm_or_ps(seen, ordered);
+    }
+    // No lane holds NaN: they start from the running values and only take numbers.
+    __m128 M = _mm_max_ps(_mm_max_ps(max0, max1), _mm_max_ps(max2, max3));
+    __m128 m = _mm_min_ps(_mm_min_ps(min0, min1), _mm_min_ps(min2, min3));
+    M = _mm_max_ps(M, _mm_shuffle_ps(M, M, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+    M = _mm_max_ps(M, _mm_shuffle_ps(M, M, _MM_SHUFFLE(2, 3, 0, 1)));
+    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+    ioMax = _mm_cvtss_f32(M);
+    ioMin = _mm_cvtss_f32(m);
+    any = _mm_movemask_ps(seen) != 0;
+  }
+#endif
+  for (; i < inCount; ++i) {
+    const float s = inSamples[i];
+    if (s != s) continue;
+    any = true;
+    if (s > ioMax) ioMax = s;
+    if (s < ioMin) ioMin = s;
+  }
+  return any;
+}
+
+}  // namespace
+
 ZNK::InterfaceRef<AudioPeakFile> AudioPeakFile::Create() {
   return ZNK::InterfaceRef<AudioPeakFile>(new AudioPeakFile);
 }
@@ -228,17 +288,7 @@ void AudioPeakFile::AddSamples(const AR::AudioBuffer& inBuffer) {
   mPartialCount = tail;
 
   // NaN samples are passed over; a window with nothing else in it gives a zero entry.
-  auto fold = [](const float* inSamples, uint32_t inCount, float& ioMax, float& ioMin) {
-    bool any = false;
-    for (uint32_t i = 0; i < inCount; ++i) {
-      const float s = inSamples[i];
-      if (s != s) continue;
-      any = true;
-      if (s > ioMax) ioMax = s;
-      if (s < ioMin) ioMin = s;
-    }
-    return any;
-  };
+  auto fold = FoldPeak;
   auto entry = [](float inMax, float inMin) {
     return AR::PeakEntry{QuantizePeakValue(std::min(inMax, 1.0f)),
                          QuantizePeakValue(std::max(inMin, -1.0f))};

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "AR/AudioWaveformChangedMessage.h"
 #include "BE/FileRegistry.h"
@@ -23,6 +27,61 @@ namespace {
 
 constexpr uint32_t kChunkFrames = 512;
 constexpr double kProgressSeconds = 0.5;
+
+}  // namespace
+
+// One helper thread that runs one job at a time; the step hands it a block's peaks and the
+// next block's read and waits for it before the step ends, so no work is under way between
+// steps.
+class BlockReadAhead {
+ public:
+  BlockReadAhead() : mThread([this] { Loop(); }) {}
+  ~BlockReadAhead() {
+    {
+      std::lock_guard lock(mLock);
+      mQuit = true;
+    }
+    mChanged.notify_all();
+    mThread.join();
+  }
+  void Start(std::function<void()> inJob) {
+    {
+      std::lock_guard lock(mLock);
+      mJob = std::move(inJob);
+    }
+    mChanged.notify_all();
+  }
+  void Wait() {
+    std::unique_lock lock(mLock);
+    mChanged.wait(lock, [this] { return !mJob; });
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock lock(mLock);
+    for (;;) {
+      mChanged.wait(lock, [this] { return mQuit || mJob; });
+      if (!mJob) return;  // asked to quit with nothing to do
+      lock.unlock();
+      try {
+        mJob();
+      } catch (...) {
+        // The job records its own outcome; nothing may leave the thread.
+      }
+      lock.lock();
+      mJob = nullptr;
+      mChanged.notify_all();
+    }
+  }
+
+  std::mutex mLock;
+  std::condition_variable mChanged;
+  std::function<void()> mJob;
+  bool mQuit = false;
+  std::thread mThread;
+};
+
+namespace {
 
 ZNK::InterfaceRef<IMediaCacheDatabase> GetMediaCacheDatabase() {
   return ZNK::InterfaceRef<IMediaCacheDatabase>(
@@ -229,6 +288,13 @@ ZNK::Result ConformedAudioSourceFile::ReadSource(AR::AudioBuffer& ioBuffer, int6
 }
 
 ZNK::Result ConformedAudioSourceFile::WriteBlock(const ZNK::ImmutableString& inStation) {
+  if (WriteChannels(inStation) < 0) return -1;
+  if (mWorkingPeakFile) mWorkingPeakFile->AddSamples(*mOutputBlock);
+  AdvanceProcessedBlocks();
+  return 0;
+}
+
+ZNK::Result ConformedAudioSourceFile::WriteChannels(const ZNK::ImmutableString& inStation) {
   for (uint32_t c = 0; c < mOutputBlock->GetChannelCount(); ++c) {
     uint32_t written = 0;
     if (ZNK::Failed(
@@ -238,8 +304,6 @@ ZNK::Result ConformedAudioSourceFile::WriteBlock(const ZNK::ImmutableString& inS
       return -1;
     }
   }
-  if (mWorkingPeakFile) mWorkingPeakFile->AddSamples(*mOutputBlock);
-  AdvanceProcessedBlocks();
   return 0;
 }
 
@@ -260,14 +324,61 @@ void ConformedAudioSourceFile::PostProgress(const ZNK::ImmutableString& inStatio
 int32_t ConformedAudioSourceFile::ConformBlock(const ZNK::ImmutableString& inStation) {
   // Past the end of the stream the blocks up to the block count are silence.
   if (mSourceFrame < mSourceDurationFrames || mSourceFrame == 0) {
-    if (ZNK::Failed(ReadSource(*mOutputBlock, mSourceFrame))) {
+    ZNK::Result read = 0;
+    if (mAheadFrame == mSourceFrame && mAheadBlock) {
+      std::swap(mOutputBlock, mAheadBlock);
+      read = mAheadResult;
+      // A read that threw fails this step as a read on this thread would have.
+      if (mAheadException) std::rethrow_exception(std::exchange(mAheadException, nullptr));
+    } else {
+      read = ReadSource(*mOutputBlock, mSourceFrame);
+    }
+    mAheadFrame = -1;
+    if (ZNK::Failed(read)) {
       SetError(kMLResult_AudioSourceReadFailed, inStation);
       return -1;
     }
   } else {
     mOutputBlock->Zero();
   }
-  if (WriteBlock(inStation) < 0) return -1;
+  // While this block is written, the helper folds its peaks and reads the next block; the
+  // stream is still read in order, and the block counts as written once both are done.
+  const int64_t next = mSourceFrame + kAudioBlockFrames;
+  const bool readAhead = next < mSourceDurationFrames;
+  if (!mReadAhead) mReadAhead = std::make_unique<BlockReadAhead>();
+  if (readAhead && !mAheadBlock) {
+    mAheadBlock = std::make_unique<AR::AudioBuffer>(16, true);
+    mAheadBlock->Init(GetChannelCount(), kAudioBlockFrames);
+  }
+  mAheadResult = kMLResult_AudioSourceReadFailed;
+  mAheadException = nullptr;
+  std::exception_ptr peaksFailed;
+  mReadAhead->Start([this, next, readAhead, &peaksFailed] {
+    try {
+      if (mWorkingPeakFile) mWorkingPeakFile->AddSamples(*mOutputBlock);
+    } catch (...) {
+      peaksFailed = std::current_exception();
+      return;
+    }
+    if (!readAhead) return;
+    try {
+      mAheadResult = ReadSource(*mAheadBlock, next);
+    } catch (...) {
+      mAheadException = std::current_exception();
+    }
+  });
+  int32_t written = 0;
+  try {
+    written = WriteChannels(inStation);
+  } catch (...) {
+    mReadAhead->Wait();
+    throw;
+  }
+  mReadAhead->Wait();
+  if (readAhead && !peaksFailed) mAheadFrame = next;
+  if (written < 0) return -1;
+  if (peaksFailed) std::rethrow_exception(peaksFailed);
+  AdvanceProcessedBlocks();
   mSourceFrame += kAudioBlockFrames;
   if (IsLastBlockWritten()) return 0;
   PostProgress(inStation);
@@ -292,25 +403,32 @@ ZNK::Result ConformedAudioSourceFile::TakeInput(AR::AudioBuffer& ioBuffer, uint3
 }
 
 int32_t ConformedAudioSourceFile::ResampleBlock(const ZNK::ImmutableString& inStation) {
+  // The block is made of 512-frame chunks up to the one that reaches the duration; the
+  // resampler converts them in one call, which gives the same samples as chunk by chunk.
+  const int64_t left = mTargetDurationFrames - mOutputFrame;
+  const uint32_t frames =
+      left <= 0 ? 0
+                : uint32_t(std::min<int64_t>(
+                      kAudioBlockFrames, (left + kChunkFrames - 1) / kChunkFrames * kChunkFrames));
   AR::AudioSubBuffer output;
   output.Init(GetChannelCount());
   output.Attach(mOutputBlock.get());
-  AR::AudioBuffer input(16, true);
-  uint32_t chunk = 0;
-  while (chunk < kAudioBlockFrames && mOutputFrame < mTargetDurationFrames) {
-    const uint32_t need = mConformResampler->GetInputFrameCount(kChunkFrames);
-    if (input.GetFrameCount() != need) input.Init(GetChannelCount(), need);
-    if (ZNK::Failed(TakeInput(input, need))) {
+  if (frames > 0) {
+    const uint32_t need = mConformResampler->GetInputFrameCount(frames);
+    if (!mResamplerInput || mResamplerInput->GetFrameCount() < need) {
+      mResamplerInput = std::make_unique<AR::AudioBuffer>(16, true);
+      mResamplerInput->Init(GetChannelCount(), need);
+    }
+    if (ZNK::Failed(TakeInput(*mResamplerInput, need))) {
       SetError(kMLResult_AudioSourceReadFailed, inStation);
       return -1;
     }
-    if (ZNK::Failed(mConformResampler->Resample(input, output, need, kChunkFrames))) {
+    if (ZNK::Failed(mConformResampler->Resample(*mResamplerInput, output, need, frames))) {
       SetError(kMLResult_AudioSourceReadFailed, inStation);
       return -1;
     }
-    output.Advance(kChunkFrames);
-    mOutputFrame += kChunkFrames;
-    chunk += kChunkFrames;
+    output.Advance(frames);
+    mOutputFrame += frames;
   }
   // The last block, and the blocks up to the block count, end in silence.
   output.ZeroRest();
@@ -325,6 +443,11 @@ void ConformedAudioSourceFile::ReleaseWorkingState() {
   mOutputBlock.reset();
   mConformResampler = nullptr;
   mInputBlock.reset();
+  mResamplerInput.reset();
+  mReadAhead.reset();
+  mAheadBlock.reset();
+  mAheadFrame = -1;
+  mAheadException = nullptr;
   mWorkingPeakFile = nullptr;
   if (mWriter) mWriter->Close();
   mWriter.reset();

@@ -13,6 +13,7 @@
 // Results of Step: 1 more work, 0 done, -1 failed (the error is stored, both files are
 // deleted and the source leaves the pool), -2 aborted (nothing changed).
 
+#include <exception>
 #include <mutex>
 
 #include "AR/AudioResampler.h"
@@ -20,6 +21,8 @@
 #include "Source/AudioSourceFileImpl.h"
 
 namespace ML {
+
+class BlockReadAhead;
 
 class ConformedAudioSourceFile final : public AudioSourceFileImpl {
  public:
@@ -88,7 +91,9 @@ class ConformedAudioSourceFile final : public AudioSourceFileImpl {
   // inFrames input frames into ioBuffer from the source, across refills of the input block.
   ZNK::Result TakeInput(AR::AudioBuffer& ioBuffer, uint32_t inFrames);
   ZNK::Result ReadSource(AR::AudioBuffer& ioBuffer, int64_t inFrame);
+  // The block's channels, its peaks, and then it counts as written.
   ZNK::Result WriteBlock(const ZNK::ImmutableString& inStation);
+  ZNK::Result WriteChannels(const ZNK::ImmutableString& inStation);
   void EndConformation(int32_t inResult, const ZNK::ImmutableString& inStation);
   void ReleaseWorkingState();
   void PostProgress(const ZNK::ImmutableString& inStation);
@@ -118,7 +123,15 @@ class ConformedAudioSourceFile final : public AudioSourceFileImpl {
   std::unique_ptr<AR::AudioBuffer> mOutputBlock;
   ZNK::InterfaceRef<AR::IAudioResampler> mConformResampler;
   std::unique_ptr<AR::AudioBuffer> mInputBlock;
-  uint32_t mInputOffset = kAudioBlockFrames;  // unread frames of mInputBlock start here
+  uint32_t mInputOffset = kAudioBlockFrames;         // unread frames of mInputBlock start here
+  std::unique_ptr<AR::AudioBuffer> mResamplerInput;  // the input of one block's conversion
+  // Equal rates: a helper thread folds a block's peaks and reads the next block while the
+  // step writes it.
+  std::unique_ptr<BlockReadAhead> mReadAhead;
+  std::unique_ptr<AR::AudioBuffer> mAheadBlock;
+  int64_t mAheadFrame = -1;  // the source frame mAheadBlock was read at; -1: none
+  ZNK::Result mAheadResult = 0;
+  std::exception_ptr mAheadException;
   AudioPeakFileRef mWorkingPeakFile;
   std::unique_ptr<ZNK::File> mWriter;
   int64_t mSourceFrame = 0;  // source frames read so far

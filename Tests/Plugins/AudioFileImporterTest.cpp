@@ -223,6 +223,56 @@ TEST_F(AudioFileImporterFiles, ChannelLayoutsWithoutAHostChannelTypeAreRefused) 
   }
 }
 
+// Every 16-bit value, both ends included, in every channel layout the reads spread
+// differently, and past the plug-in's decoding step; other sample formats beside them.
+TEST_F(AudioFileImporterFiles, ReadsGiveTheLibrarysOwnSamplesOfEveryFormat) {
+  struct Case {
+    const char* mName;
+    int mFormat;
+    int mChannels;
+  };
+  const Case cases[] = {
+      {"s16 mono.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1},
+      {"s16 stereo.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2},
+      {"s16 5.1.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6},
+      {"s16 big-endian.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2},
+      {"s16.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2},
+      {"s24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2},
+      {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1},
+      {"u8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2},
+  };
+  constexpr int32_t kFrames = 70000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mName);
+    const auto path = mFolder / c.mName;
+    SF_INFO info{};
+    info.channels = c.mChannels;
+    info.samplerate = 48000;
+    info.format = c.mFormat;
+    SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(nullptr, out) << sf_strerror(nullptr);
+    std::vector<short> frames(size_t(c.mChannels) * kFrames);
+    for (size_t i = 0; i < frames.size(); ++i) frames[i] = short(int(i * 7) % 65536 - 32768);
+    ASSERT_EQ(kFrames, sf_writef_short(out, frames.data(), kFrames));
+    sf_close(out);
+    const auto expected = OstravinTest::ReadPlanar(path);
+    ASSERT_EQ(size_t(c.mChannels), expected.size());
+
+    OpenedFile file(mEntry, path);
+    ASSERT_EQ(kImporterErrorNone, file.mAnswer);
+    std::vector<std::vector<float>> data;
+    // Read from a position, so that the first frames come after a seek.
+    ASSERT_EQ(kImporterErrorNone,
+              file.Read(kImporterSelectorImportAudio, 3, c.mChannels, kFrames, data));
+    for (int ch = 0; ch < c.mChannels; ++ch) {
+      SCOPED_TRACE(ch);
+      const std::vector<float> want(expected[size_t(ch)].begin() + 3, expected[size_t(ch)].end());
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), data[size_t(ch)].begin()));
+      EXPECT_EQ(0.0f, data[size_t(ch)][kFrames - 1]);  // beyond the end
+    }
+  }
+}
+
 TEST_F(AudioFileImporterFiles, QuietFilesAreReopenedAndReadOnAndNothingIsDeleted) {
   const auto path = mFolder / "take.wav";
   ASSERT_TRUE(OstravinTest::WriteRampFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 5000));

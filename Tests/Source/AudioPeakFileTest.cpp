@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "Source/AudioPeakFile.h"
 #include "SourceTestSupport.h"
@@ -115,6 +117,56 @@ TEST(PeakQuantization, RoundsToNearestEvenAndClampsWindows) {
     auto peaks = p->GetPeaks(0, 1);
     EXPECT_EQ(peaks->GetPeakLists()[0][0], (AR::PeakEntry{int16_t(w.mMax), int16_t(w.mMin)}))
         << w.mSamples[0];
+  }
+}
+
+// The fold takes sixteen samples at a time and the rest one by one: extremes in every
+// lane and in the rest, NaN in all but one place, infinities. The window under test is
+// the second: once whole within one call, once split 100 + 156 over two calls (the first
+// part then folds into the running values and the second completes the window).
+TEST(PeakFold, ExtremesAnywhereInAWindowAreFound) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* mName;
+    float mFill;  // every other sample
+    std::vector<std::pair<uint32_t, float>> mAt;
+    AR::PeakEntry mWhole, mSplit;
+  };
+  const Case cases[] = {
+      {"max first, min last", 0.0f, {{0, 0.5f}, {255, -0.25f}}, {16384, -8192}, {16384, -8192}},
+      {"max in lane 5, min in lane 15",
+       0.0f,
+       {{5, 0.5f}, {15, -0.25f}},
+       {16384, -8192},
+       {16384, -8192}},
+      {"in later groups", 0.0f, {{16, 0.5f}, {131, -0.25f}}, {16384, -8192}, {16384, -8192}},
+      {"in the rest of a part", 0.0f, {{97, 0.5f}, {99, -0.25f}}, {16384, -8192}, {16384, -8192}},
+      {"all negative", -0.75f, {{200, -0.25f}, {77, -1.0f}}, {-8192, -32767}, {-8192, -32767}},
+      {"one number among NaN", nan, {{254, 0.5f}}, {16384, 16384}, {16384, 16384}},
+      // Whole: no number gives a zero entry; split: the running values of an empty part.
+      {"nothing but NaN", nan, {}, {0, 0}, {-32767, 32767}},
+      {"infinities clamp", nan, {{3, inf}, {250, -inf}}, {32767, -32767}, {32767, -32767}},
+  };
+  fs::path dir = OstravinTest::MakeTempDir("fold");
+  for (const bool split : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.mName << (split ? ", split" : ", whole"));
+      std::vector<float> samples(512, 0.0f);
+      std::fill(samples.begin() + 256, samples.end(), c.mFill);
+      for (const auto& [at, value] : c.mAt) samples[256 + at] = value;
+      ML::AudioPeakFileRef p = AudioPeakFile::Create();
+      p->Start(U16(dir / "f.pek"), 1, ZNK::kFrameRate_Audio48000, 0, kGuid);
+      const uint32_t cut = split ? 356 : 512;
+      for (const auto& [from, to] : {std::pair{0u, cut}, std::pair{cut, 512u}}) {
+        if (from == to) continue;
+        AR::AudioBuffer b = AR::AudioBuffer::Zeroed(1, to - from);
+        std::copy(samples.begin() + from, samples.begin() + to, b.GetChannel(0));
+        p->AddSamples(b);
+      }
+      auto peaks = p->GetPeaks(1, 1);
+      EXPECT_EQ(peaks->GetPeakLists()[0][0], split ? c.mSplit : c.mWhole);
+    }
   }
 }
 

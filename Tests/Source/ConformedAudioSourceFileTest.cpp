@@ -219,6 +219,15 @@ TEST_F(ConformedTest, AFailureLeavesNoFilesAndReleasesTheStep) {
          };
        },
        ML::kMLResult_OutOfMemory},
+      // The next block is read while one is written: the failure still comes to the step.
+      {"a read ahead throws", 48000,
+       [](const ConformedRef&, FakeStream& f) {
+         f.mOnRead = [](int64_t at) -> ZNK::Result {
+           if (at >= 2 * kBlock) throw std::bad_alloc();
+           return 0;
+         };
+       },
+       ML::kMLResult_OutOfMemory},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mName);

@@ -44,6 +44,10 @@ class Progress {
   void Show(double inFraction) {
     const auto now = std::chrono::steady_clock::now();
     if (mTerminal) {
+      // Polled often so that the end is seen at once; drawn when the figure moves.
+      const int percent = int(inFraction * 100);
+      if (mShown && percent == mPercent) return;
+      mPercent = percent;
       const int width = 40;
       const int filled = int(inFraction * width);
       std::fprintf(stderr, "\r%s [%-*s] %3d%%", mName.c_str(), width,
@@ -62,6 +66,7 @@ class Progress {
   std::string mName;
   bool mTerminal;
   bool mShown = false;
+  int mPercent = -1;
   std::chrono::steady_clock::time_point mLast = std::chrono::steady_clock::now();
 };
 
@@ -140,7 +145,8 @@ ConformOutcome ConformAudioSource(const ZNK::InterfaceRef<AR::IAudioSourceFile>&
     const double total = double(inDuration.GetTicks());
     progress.Show(total > 0 ? std::min(1.0, double(inFile->GetProcessedTime().GetTicks()) / total)
                             : 0.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The run is over within a poll: a long pause here would be most of a short run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   if (ZNK::Failed(inFile->GetError())) return ConformOutcome::kFailed;
   progress.Show(1.0);

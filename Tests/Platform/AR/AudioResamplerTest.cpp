@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <soxr.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "AR/AudioResampler.h"
@@ -58,8 +60,10 @@ struct Case {
 };
 
 TEST(AudioResampler, ConformingGivesLibsoxrsSamplesPieceByPiece) {
-  for (const Case c : {Case{44100, 48000, 2, 512}, Case{48000, 44100, 1, 512},
-                       Case{96000, 48000, 6, 333}, Case{22050, 48000, 2, 4096}}) {
+  // Small pieces, and pieces of thousands of frames whose channels convert side by side.
+  for (const Case c :
+       {Case{44100, 48000, 2, 512}, Case{48000, 44100, 1, 512}, Case{96000, 48000, 6, 333},
+        Case{22050, 48000, 2, 4096}, Case{44100, 48000, 6, 10000}, Case{44100, 48000, 2, 65536}}) {
     SCOPED_TRACE(std::to_string(c.mIn) + " to " + std::to_string(c.mOut));
     const size_t inFrames = size_t(c.mIn) / 2 + 17;
     const auto signal = Signal(c.mChannels, inFrames);
@@ -89,6 +93,51 @@ TEST(AudioResampler, ConformingGivesLibsoxrsSamplesPieceByPiece) {
     for (uint32_t ch = 0; ch < c.mChannels; ++ch)
       for (size_t i = 0; i < outFrames; ++i)
         ASSERT_EQ(expected[ch][i], out.GetChannel(ch)[i]) << "channel " << ch << " frame " << i;
+  }
+}
+
+// A window shorter than the frames asked for takes what fits and the rest is dropped; a
+// window with more channels than converted has silence in the others. The stream goes on
+// after the dropped frames.
+TEST(AudioResampler, NarrowWindowsDropTheRestAndExtraChannelsAreSilent) {
+  auto resampler = AR::AudioResamplerFactory::CreateAudioResampler(AR::kResamplerType_Conform);
+  ASSERT_EQ(0, resampler->Initialize(ZNK::FrameRate(44100.0), ZNK::FrameRate(48000.0), 2, 0));
+  const auto signal = Signal(2, 44100);
+  const auto expected = Reference(signal, 44100, 48000, SOXR_HQ, 20000);
+  size_t consumed = 0;
+  size_t made = 0;
+  auto feed = [&](uint32_t inFrames) {
+    const uint32_t need = resampler->GetInputFrameCount(inFrames);
+    AR::AudioBuffer in;
+    in.Init(2, need);
+    for (uint32_t ch = 0; ch < 2; ++ch)
+      std::copy_n(signal[ch].begin() + ptrdiff_t(consumed), need, in.GetChannel(ch));
+    consumed += need;
+    return std::pair{std::move(in), need};
+  };
+  struct Piece {
+    uint32_t mAsked, mRoom, mChannels;
+  };
+  for (const Piece piece : {Piece{3000, 3000, 2}, Piece{5000, 1200, 2}, Piece{4000, 4000, 3},
+                            Piece{512, 100, 1}, Piece{6000, 6000, 2}}) {
+    SCOPED_TRACE(testing::Message() << piece.mAsked << " into " << piece.mRoom);
+    auto [in, need] = feed(piece.mAsked);
+    AR::AudioBuffer out;
+    out.Init(piece.mChannels, piece.mRoom + 7);
+    for (uint32_t ch = 0; ch < piece.mChannels; ++ch)
+      std::fill_n(out.GetChannel(ch), piece.mRoom + 7, 9.0f);
+    AR::AudioSubBuffer window;
+    window.Init(piece.mChannels);
+    window.Attach(&out, 7);
+    ASSERT_EQ(0, resampler->Resample(in, window, need, piece.mAsked));
+    for (uint32_t ch = 0; ch < piece.mChannels; ++ch) {
+      EXPECT_EQ(9.0f, out.GetChannel(ch)[6]);  // before the window: untouched
+      for (uint32_t i = 0; i < piece.mRoom; ++i) {
+        const float want = ch < 2 ? expected[ch][made + i] : 0.0f;
+        ASSERT_EQ(want, out.GetChannel(ch)[7 + i]) << "channel " << ch << " frame " << i;
+      }
+    }
+    made += piece.mAsked;
   }
 }
 
