@@ -195,6 +195,8 @@ int32_t ConformedAudioSourceFile::Step(bool inAbort, const ZNK::ImmutableString&
       BackOff();
       return 1;
     }
+    // A failed conformation deleted its pair: there is nothing to finish or register.
+    if (ZNK::Failed(GetError())) return 0;
     const ZNK::ImmutableString station = StationOr(inStation);
     try {
       if (IsFinished(false)) {

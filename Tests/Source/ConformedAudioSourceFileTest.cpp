@@ -242,8 +242,12 @@ TEST_F(ConformedTest, AFailureLeavesNoFilesAndReleasesTheStep) {
     EXPECT_FALSE(s->IsConforming());
     EXPECT_FALSE(fs::exists(fs::symlink_status(cfa)));
     EXPECT_FALSE(fs::exists(pek));
-    // The step counter was released: a later step runs instead of backing off.
+    // The step counter was released: a later step runs instead of backing off, and
+    // finishes nothing: the failed pair is not written or registered again.
     EXPECT_EQ(0, s->Step(false, {}));
+    EXPECT_FALSE(fs::exists(pek));
+    Pilvart::UTF16String knownCfa, knownPek;
+    EXPECT_TRUE(ZNK::Failed(s->LookupMediaCache(knownCfa, knownPek)));
   }
 }
 
