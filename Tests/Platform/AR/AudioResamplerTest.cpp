@@ -63,9 +63,12 @@ TEST(AudioResampler, ConformingGivesLibsoxrsSamplesPieceByPiece) {
   // Small pieces, and pieces of thousands of frames whose channels convert side by side.
   for (const Case c :
        {Case{44100, 48000, 2, 512}, Case{48000, 44100, 1, 512}, Case{96000, 48000, 6, 333},
-        Case{22050, 48000, 2, 4096}, Case{44100, 48000, 6, 10000}, Case{44100, 48000, 2, 65536}}) {
+        Case{22050, 48000, 2, 4096}, Case{44100, 48000, 6, 10000}, Case{44100, 48000, 2, 65536},
+        Case{96000, 22050, 2, 65536}, Case{22050, 96000, 1, 65536}}) {
     SCOPED_TRACE(std::to_string(c.mIn) + " to " + std::to_string(c.mOut));
-    const size_t inFrames = size_t(c.mIn) / 2 + 17;
+    // Several whole pieces of output, whatever the ratio.
+    const size_t inFrames =
+        std::max(size_t(c.mIn) / 2, size_t(3.5 * c.mPiece * c.mIn / c.mOut)) + 17;
     const auto signal = Signal(c.mChannels, inFrames);
     const size_t outFrames = size_t(double(inFrames) * c.mOut / c.mIn);
     auto resampler = AR::AudioResamplerFactory::CreateAudioResampler(AR::kResamplerType_Conform);
