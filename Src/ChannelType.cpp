@@ -1,20 +1,11 @@
 #include "ChannelType.h"
 
+#include "AR/IAudioSource.h"
+
 namespace ML {
 
 uint32_t ChannelCountFromChannelType(int32_t inChannelType) {
-  switch (inChannelType) {
-    case 0:
-      return 1;
-    case 1:
-      return 2;
-    case 2:
-      return 6;
-    case 3:
-      return 16;
-    default:
-      return 0;
-  }
+  return AR::ChannelCountOfType(inChannelType);
 }
 
 int32_t ChannelTypeFromChannelCount(uint32_t inChannelCount) {

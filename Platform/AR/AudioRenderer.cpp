@@ -10,28 +10,13 @@ namespace AR {
 
 namespace {
 
-uint32_t ChannelsOf(int32_t inChannelType) {
-  switch (inChannelType) {
-    case 0:
-      return 1;
-    case 1:
-      return 2;
-    case 2:
-      return 6;
-    case 3:
-      return 16;
-    default:
-      return 0;
-  }
-}
-
 class AudioStreamRenderer final : public ZNK::Object<IAudioGenerator> {
  public:
   AudioStreamRenderer(ZNK::InterfaceRef<IAudioSource> inSource, const ZNK::FrameRate& inRate,
                       int64_t inEndFrame, float inGain, ZNK::InterfaceRef<ZNKUnknown> inOwner)
       : mSource(std::move(inSource)),
         mRate(inRate),
-        mSourceChannels(ChannelsOf(mSource->GetChannelType())),
+        mSourceChannels(ChannelCountOfType(mSource->GetChannelType())),
         mEndFrame(inEndFrame),
         mGain(inGain),
         mOwner(std::move(inOwner)) {}

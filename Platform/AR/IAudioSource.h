@@ -20,6 +20,22 @@ struct IAbort;
 
 namespace AR {
 
+// Channels of a channel type: 0 -> 1, 1 -> 2, 2 -> 6, 3 -> 16, others -> 0.
+constexpr uint32_t ChannelCountOfType(int32_t inChannelType) {
+  switch (inChannelType) {
+    case 0:
+      return 1;
+    case 1:
+      return 2;
+    case 2:
+      return 6;
+    case 3:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
 struct IAudioSource : ZNKUnknown {
   static constexpr ZNK::Guid kIID = ZNK::Guid::Literal("0D2E0151-F02D-4F33-A9B0-61457EEBDED4");
 

@@ -12,20 +12,7 @@
 
 namespace ML {
 
-uint32_t MixerChannelCount(int32_t inChannelType) {
-  switch (inChannelType) {
-    case 0:
-      return 1;
-    case 1:
-      return 2;
-    case 2:
-      return 6;
-    case 3:
-      return 16;
-    default:
-      return 0;
-  }
-}
+uint32_t MixerChannelCount(int32_t inChannelType) { return AR::ChannelCountOfType(inChannelType); }
 
 namespace {
 

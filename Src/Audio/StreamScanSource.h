@@ -82,20 +82,7 @@ class StreamScanSource final : public ZNK::Object<AR::IAudioSource, MF::ISource,
   }
 
  private:
-  uint32_t ChannelCount() {
-    switch (GetChannelType()) {
-      case 0:
-        return 1;
-      case 1:
-        return 2;
-      case 2:
-        return 6;
-      case 3:
-        return 16;
-      default:
-        return 0;
-    }
-  }
+  uint32_t ChannelCount() { return AR::ChannelCountOfType(GetChannelType()); }
 
   ZNK::InterfaceRef<AR::IAudioSource> mStream;
   ZNK::Time mDuration;
