@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "BE/Backend.h"
+#include "BE/IVideoSource.h"
 #include "BE/MediaInfoMessages.h"
 #include "Importer/AudioImporterStream.h"
 #include "Importer/EmbeddedAtoms.h"
@@ -323,7 +324,7 @@ std::vector<std::pair<ZNK::Time, ZNK::Time>> FileImporter::GetTimeRanges() {
 MetaDataFields::TechnicalFacts FileImporter::GetTechnicalFacts() {
   MetaDataFields::TechnicalFacts facts;
   if (GetStreamCount(BE::kMediaType_Video) > 0) {
-    if (auto video = StreamOfSource<VideoImporterStream>(GetStream(BE::kMediaType_Video, 0))) {
+    if (BE::VideoSourceRef video{GetStream(BE::kMediaType_Video, 0)}) {
       const auto rect = video->GetFrameRect();
       const MF::PixelAspectRatio ratio = video->GetPixelAspectRatio();
       facts.mVideo = MetaDataFields::VideoFacts{rect.right - rect.left,
@@ -403,7 +404,7 @@ ZNK::Result FileImporter::UpdateTechnicalMetaData() {
     const MetaDataFields::TechnicalFacts facts = GetTechnicalFacts();
     std::optional<double> frameRate;
     if (GetStreamCount(BE::kMediaType_Video) > 0)
-      if (auto video = StreamOfSource<VideoImporterStream>(GetStream(BE::kMediaType_Video, 0)))
+      if (BE::VideoSourceRef video{GetStream(BE::kMediaType_Video, 0)})
         frameRate = video->GetFrameRate().GetValue();
     ZNK::CriticalSectionLock lock(GetInstanceCriticalSection(),
                                   "FileImporter::UpdateTechnicalMetaData");

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "BE/IVideoSource.h"
 #include "BE/ProjectModel.h"
 #include "ChannelType.h"
 #include "Importer/FileImporter.h"
@@ -571,8 +572,7 @@ void FileImporter::CarryLoggingDataOver(const BE::ProjectSettingsRef& inSettings
     if (IsSetTimecode(alternate)) alternate = alternate + inIn;
     ZNK::FrameRate rate = inSettings->GetVideoFrameRate();
     if (GetStreamCount(BE::kMediaType_Video) != 0)
-      if (VideoImporterStreamRef video =
-              StreamOfSource<VideoImporterStream>(GetStream(BE::kMediaType_Video, 0)))
+      if (BE::VideoSourceRef video{GetStream(BE::kMediaType_Video, 0)})
         rate = video->GetFrameRate();
     trimmed->SetLoggingInfo(start, alternate, tape, alternateTape, comment, rate, true);
   }

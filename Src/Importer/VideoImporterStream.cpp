@@ -177,38 +177,37 @@ void VideoImporterStream::BuildPixelFormats(const MF::BinaryData& inPrivateData)
   }
 }
 
-uint32_t VideoImporterStream::GetPreferredFrameRectCount(MF::PixelFormat inFormat) const {
+uint32_t VideoImporterStream::GetPreferredFrameRectCount(MF::PixelFormat inFormat) {
   auto iter = mPreferredFrameRects.find(inFormat);
   PLV_OUTPUT_CONTRACT(iter != mPreferredFrameRects.end());
   return static_cast<uint32_t>(iter->second.size());
 }
 
 VideoImporterStream::FrameRect VideoImporterStream::GetPreferredFrameRect(MF::PixelFormat inFormat,
-                                                                          uint32_t inIndex) const {
+                                                                          uint32_t inIndex) {
   auto iter = mPreferredFrameRects.find(inFormat);
   PLV_OUTPUT_CONTRACT(iter != mPreferredFrameRects.end());
   PLV_OUTPUT_CONTRACT(inIndex < iter->second.size());
   return iter->second[inIndex];
 }
 
-void VideoImporterStream::GetNonCustomPixelFormats(std::vector<MF::PixelFormat>& outFormats) const {
+void VideoImporterStream::GetNonCustomPixelFormats(std::vector<MF::PixelFormat>& outFormats) {
   for (const MF::PixelFormat format : mPixelFormats)
     if (!VF::IsCustomBEPixelFormat(format)) outFormats.push_back(format);
 }
 
-void VideoImporterStream::GetNonStandardPixelFormats(
-    std::vector<MF::PixelFormat>& outFormats) const {
+void VideoImporterStream::GetNonStandardPixelFormats(std::vector<MF::PixelFormat>& outFormats) {
   for (const MF::PixelFormat format : mPixelFormats)
     if (!VF::IsStandardBEPixelFormat(format)) outFormats.push_back(format);
 }
 
-bool VideoImporterStream::CanDoContinuousTime() const {
+bool VideoImporterStream::CanDoContinuousTime() {
   ZNK::InterfaceRef<IImporterModulePrivate> module;
   mInstance->GetModule(module);
   return module->CanDoContinuousTime();
 }
 
-bool VideoImporterStream::HostDeinterlaces() const {
+bool VideoImporterStream::HostDeinterlaces() {
   ZNK::InterfaceRef<IImporterModulePrivate> module;
   mInstance->GetModule(module);
   return !module->IsNoFile() && mMediaKind == MF::kMediaKind_Ordinary &&

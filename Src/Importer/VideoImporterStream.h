@@ -1,7 +1,8 @@
 #pragma once
 // The video stream of one stream group of an importer: what the plug-in's file-info record
 // says of the video (frame size, rate, duration, fields, alpha, pixel aspect ratio,
-// pulldown, start offset) and the pixel formats and frame sizes the plug-in offers.
+// pulldown, start offset), the pixel formats and frame sizes the plug-in offers, and its
+// frames. Clients reach it as MF::ISource and through the three video source interfaces.
 
 #include <array>
 #include <cstdint>
@@ -9,6 +10,9 @@
 #include <vector>
 
 #include "BE/FrameFormat.h"
+#include "BE/IAsyncVideoSource.h"
+#include "BE/IRollCrawlVideoSource.h"
+#include "BE/IVideoSource.h"
 #include "Importer/IImporterInstance.h"
 #include "Importer/IMediaInfoFactory.h"
 #include "Importer/SDKFileInfoRecord.h"
@@ -25,16 +29,19 @@
 
 namespace ML {
 
-class VideoImporterStream final : public ZNK::Object<MF::ISource> {
+class VideoImporterStream final
+    : public ZNK::Object<MF::ISource, BE::IVideoSource, BE::IRollCrawlVideoSource,
+                         BE::IAsyncVideoSource> {
  public:
   static constexpr ZNK::Guid kClassID = ZNK::Guid::Literal("9986FB57-E57D-4444-9ACF-1E2BDD7FB278");
+  // A reference to the class is asked for by its class ID (each interface has its own).
+  static constexpr ZNK::Guid kIID = kClassID;
   static constexpr int64_t kStillDurationSeconds = 43200;
   static constexpr int32_t kFileTypeRawCamera = 0x52334420;  // 'R3D '
 
-  using FrameRect = ZNK::ParamRect<ZNK::CRect>;
-
-  using FormatList = std::vector<BE::FrameFormat>;
-  using Matrix = std::array<float, 9>;
+  using FrameRect = BE::IVideoSource::FrameRect;
+  using FormatList = BE::FrameFormatList;
+  using Matrix = BE::IVideoSource::Matrix;
 
   // Creates the stream with its frame cache.
   static ZNK::InterfaceRef<VideoImporterStream> Create();
@@ -48,6 +55,7 @@ class VideoImporterStream final : public ZNK::Object<MF::ISource> {
                   ImporterInstanceRef inInstance, const MF::BinaryData& inPrivateData,
                   const ZNK::Guid& inStreamGuid, int32_t inInstanceIndex, int32_t inStillCount);
 
+  // Each interface's ID gives its base, the class ID and ZNKUnknown the MF::ISource base.
   ZNK::Result QueryInterface(const ZNK::Guid& inIID, void** outInterface) override;
 
   // MF::ISource
@@ -55,31 +63,87 @@ class VideoImporterStream final : public ZNK::Object<MF::ISource> {
   int32_t GetMediaKind() override { return mMediaKind; }
   void GetSelfReference(ZNK::InterfaceRef<ZNKUnknown>& outSelf) override;
 
-  ZNK::FrameRate GetFrameRate() const { return mFrameRate; }
   void SetFieldType(int32_t inFieldType) { mFieldType = inFieldType; }
-  FrameRect GetFrameRect() const { return mFrameRect; }
-  // Contract violations for a format without an entry or an index past its list.
-  uint32_t GetPreferredFrameRectCount(MF::PixelFormat inFormat) const;
-  FrameRect GetPreferredFrameRect(MF::PixelFormat inFormat, uint32_t inIndex) const;
+
+  // BE::IVideoSource
+  ZNK::FrameRate GetFrameRate() override { return mFrameRate; }
+  FrameRect GetFrameRect() override { return mFrameRect; }
+  uint32_t GetPreferredFrameRectCount(MF::PixelFormat inFormat) override;
+  FrameRect GetPreferredFrameRect(MF::PixelFormat inFormat, uint32_t inIndex) override;
+  MF::PixelAspectRatio GetPixelAspectRatio() override { return mPixelAspectRatio; }
+  bool GetFormatFlag0() override { return mFormatFlag0; }
+  int32_t GetFieldType() override { return mFieldType; }
+  bool GetFormatFlag1() override { return mFormatFlag1; }
+  int32_t GetAlphaType() override { return mAlphaType; }
+  bool GetInvertAlpha() override { return mInvertAlpha; }
+  bool GetStraightAlphaFlag() override { return mStraightAlpha; }
+  uint32_t GetMatteColor() override { return mMatteColor; }
+  bool GetFormatFlag2() override { return mFormatFlag2; }
+  void GetNonCustomPixelFormats(std::vector<MF::PixelFormat>& outFormats) override;
+  void GetNonStandardPixelFormats(std::vector<MF::PixelFormat>& outFormats) override;
+  bool IsNumberedStillSequence() override { return mStillCount > 1; }
+  uint32_t GetSubtype() override { return mSubtype; }
+  bool CanDoContinuousTime() override;
+  // Holds the instance's lock throughout. kMLResult_Failed for a destination without
+  // pixels, or one whose buffer a render request cannot describe; kMLResult_OutOfMemory when
+  // a buffer handle cannot be made; kMLResult_ImporterGeneralError for times past the
+  // request's 32-bit range.
+  ZNK::Result RenderFrame(const ZNK::Time& inTime, const MF::BinaryData& inPrivateData,
+                          const ZNK::Time& inInTime, const ZNK::Time& inOutTime,
+                          MF::VideoFrameRef inDestination, int32_t inQuality, bool inDeinterlace,
+                          bool inOpaqueAlpha, bool inInvertAlpha, bool inPulldown,
+                          double inSpeed) override;
+  bool GetFormatFlag3() override { return mFormatFlag3; }
+  ZNK::Result RenderFrameTransformed(const ZNK::Time& inTime, const MF::BinaryData& inPrivateData,
+                                     const ZNK::Time& inInTime, const ZNK::Time& inOutTime,
+                                     MF::VideoFrameRef inDestination, int32_t inQuality,
+                                     bool inDeinterlace, bool inOpaqueAlpha, bool inInvertAlpha,
+                                     bool inPulldown, double inSpeed, const Matrix& inMatrix,
+                                     const ZNK::CRect& inRect) override;
+  // From the cache, the asynchronous importer or selector 47, corrected for alpha, fields
+  // and pixel aspect ratio. kMLResult_Success in a requested format; the plug-in's
+  // non-negative answer for a frame in none of them; kMLResult_ImporterUnsupported when the
+  // stream cannot read frames; kMLResult_ImporterGeneralError for an asynchronous frame in
+  // no acceptable format, or a plug-in that answers success without a usable frame;
+  // kMLResult_ImporterFrameCacheMiss for a still sequence with no file at or before the
+  // frame. A below-normal calling thread runs at normal priority meanwhile.
+  ZNK::Result GetFrame(const ZNK::Time& inTime, const FormatList& inFormats, int32_t inQuality,
+                       int32_t inFieldType, const MF::BinaryData& inPrivateData,
+                       bool inSkipSyncRead, MF::VideoFrameRef& outFrame) override;
+  void PrefetchFrame(const ZNK::Time& inTime, const MF::BinaryData& inPrivateData,
+                     const BE::FrameFormat& inFormat, int32_t inQuality,
+                     int32_t inFieldType) override;
+  // A file module that cannot render continuous time, ordinary media, frames of at least
+  // 640 x 480.
+  bool HostDeinterlaces() override;
+  bool HasPulldown() override { return mHasPulldown && mMediaKind != MF::kMediaKind_Still; }
+  int32_t GetPulldownCadence() override { return mPulldownCadence; }
+  ZNK::Time GetStartOffset() override { return mStartOffset; }
+  bool IsRawCameraFile() override { return mRawCamera; }
+
+  // BE::IRollCrawlVideoSource (selectors 32 and 33)
+  bool IsRollCrawl() override { return mRollCrawl; }
+  ZNK::Result GetRollCrawlInfo(const MF::BinaryData& inPrivateData, bool& outFlag0, bool& outFlag3,
+                               bool& outFlag1, bool& outFlag2, int32_t& outValue0,
+                               int32_t& outValue1, int32_t& outValue2, int32_t& outValue3,
+                               int32_t& outValue4) override;
+  ZNK::Result GetRollCrawlPage(const MF::BinaryData& inPrivateData, MF::VideoFrameRef& ioFrame,
+                               int32_t inPage) override;
+
+  // BE::IAsyncVideoSource
+  bool SupportsAsyncIO() override { return mSupportsAsync; }
+  ZNK::Result RequestFrameAsync(const ZNK::Time& inTime, const FormatList& inFormats,
+                                int32_t inValue1, int32_t inValue2,
+                                const MF::BinaryData& inPrivateData) override;
+  ZNK::Result CancelFrameRequestAsync(const ZNK::Time& inTime, const FormatList& inFormats,
+                                      int32_t inValue1, int32_t inValue2,
+                                      const MF::BinaryData& inPrivateData) override;
+  ZNK::Guid GetFrameRequestOperationGuid(const ZNK::Time& inTime, const FormatList& inFormats,
+                                         int32_t inValue1, int32_t inValue2,
+                                         const MF::BinaryData& inData) override;
+
+  // What the host's own code reads beyond the interfaces.
   const std::vector<MF::PixelFormat>& GetPixelFormats() const { return mPixelFormats; }
-  MF::PixelAspectRatio GetPixelAspectRatio() const { return mPixelAspectRatio; }
-  bool GetFormatFlag0() const { return mFormatFlag0; }
-  int32_t GetFieldType() const { return mFieldType; }
-  bool GetFormatFlag1() const { return mFormatFlag1; }
-  int32_t GetAlphaType() const { return mAlphaType; }
-  bool GetInvertAlpha() const { return mInvertAlpha; }
-  bool GetStraightAlphaFlag() const { return mStraightAlpha; }
-  uint32_t GetMatteColor() const { return mMatteColor; }
-  bool GetFormatFlag2() const { return mFormatFlag2; }
-  bool IsNumberedStillSequence() const { return mStillCount > 1; }
-  uint32_t GetSubtype() const { return mSubtype; }
-  bool GetFormatFlag3() const { return mFormatFlag3; }
-  bool HasPulldown() const { return mHasPulldown && mMediaKind != MF::kMediaKind_Still; }
-  int32_t GetPulldownCadence() const { return mPulldownCadence; }
-  ZNK::Time GetStartOffset() const { return mStartOffset; }
-  bool IsRawCameraFile() const { return mRawCamera; }
-  bool IsRollCrawl() const { return mRollCrawl; }
-  bool SupportsAsyncIO() const { return mSupportsAsync; }
   bool SupportsSyncSourceVideo() const { return mSupportsSyncSourceVideo; }
   int32_t GetSampleSize() const { return mSampleSize; }
   int32_t GetStillCount() const { return mStillCount; }
@@ -88,70 +152,9 @@ class VideoImporterStream final : public ZNK::Object<MF::ISource> {
   const ImporterInstanceRef& GetInstance() const { return mInstance; }
   const VideoSourceFrameCacheRef& GetFrameCache() const { return mFrameCache; }
 
-  // Appends, in list order, the formats that are not custom (not standard).
-  void GetNonCustomPixelFormats(std::vector<MF::PixelFormat>& outFormats) const;
-  void GetNonStandardPixelFormats(std::vector<MF::PixelFormat>& outFormats) const;
-  bool CanDoContinuousTime() const;
-  // Whether the host rather than the plug-in removes interlacing: a file module that
-  // cannot render continuous time, ordinary media, frames of at least 640 x 480.
-  bool HostDeinterlaces() const;
-
-  // Selector 32. The flags' bits 0, 3, 1, 2 and the five values, in this order.
-  // kMLResult_ImporterGeneralError for a stream without roll/crawl or a plug-in failure.
-  ZNK::Result GetRollCrawlInfo(const MF::BinaryData& inPrivateData, bool& outFlag0, bool& outFlag3,
-                               bool& outFlag1, bool& outFlag2, int32_t& outValue0,
-                               int32_t& outValue1, int32_t& outValue2, int32_t& outValue3,
-                               int32_t& outValue4);
-  // Selector 33: the plug-in draws the page into the frame's pixels.
-  // ZNK::NullInterfaceException for a frame without pixels.
-  ZNK::Result GetRollCrawlPage(const MF::BinaryData& inPrivateData, MF::VideoFrameRef& ioFrame,
-                               int32_t inPage);
-
   // The time a frame request means: a single still is always at zero, other times stay
   // within [0, the last frame].
   ZNK::Time ClampTime(const ZNK::Time& inTime) const;
-
-  // A frame of the time in one of the formats ('badf' any format, an empty rectangle any
-  // size): from the cache, the asynchronous importer or selector 47, corrected for alpha,
-  // fields and pixel aspect ratio. kMLResult_Success in a requested format; the plug-in's
-  // non-negative answer for a frame in none of them; kMLResult_ImporterUnsupported when the
-  // stream cannot read frames; kMLResult_ImporterGeneralError for an asynchronous frame in
-  // no acceptable format, or a plug-in that answers success without a usable frame;
-  // kMLResult_ImporterFrameCacheMiss for a still sequence with no file at or before the
-  // frame. A below-normal calling thread runs at normal priority meanwhile.
-  ZNK::Result GetFrame(const ZNK::Time& inTime, const FormatList& inFormats, int32_t inQuality,
-                       int32_t inFieldType, const MF::BinaryData& inPrivateData,
-                       bool inSkipSyncRead, MF::VideoFrameRef& outFrame);
-  // Renders the time into the caller's frame (selector 5 unless a frame can be read),
-  // with pulldown, field rendering, host deinterlacing and the alpha options. Holds the
-  // instance's lock throughout. kMLResult_Failed for a destination without pixels, or one
-  // whose buffer a render request cannot describe; kMLResult_OutOfMemory when a buffer
-  // handle cannot be made; kMLResult_ImporterGeneralError for times past the request's
-  // 32-bit range.
-  ZNK::Result RenderFrame(const ZNK::Time& inTime, const MF::BinaryData& inPrivateData,
-                          const ZNK::Time& inInTime, const ZNK::Time& inOutTime,
-                          MF::VideoFrameRef inDestination, int32_t inQuality, bool inDeinterlace,
-                          bool inOpaqueAlpha, bool inInvertAlpha, bool inPulldown, double inSpeed);
-  ZNK::Result RenderFrameTransformed(const ZNK::Time& inTime, const MF::BinaryData& inPrivateData,
-                                     const ZNK::Time& inInTime, const ZNK::Time& inOutTime,
-                                     MF::VideoFrameRef inDestination, int32_t inQuality,
-                                     bool inDeinterlace, bool inOpaqueAlpha, bool inInvertAlpha,
-                                     bool inPulldown, double inSpeed, const Matrix& inMatrix,
-                                     const ZNK::CRect& inRect);
-  // Reads or renders the frame and caches it; failures are dropped.
-  void PrefetchFrame(const ZNK::Time& inTime, const MF::BinaryData& inPrivateData,
-                     const BE::FrameFormat& inFormat, int32_t inQuality, int32_t inFieldType);
-
-  // Asynchronous requests; contract: SupportsAsyncIO. The two values are not used.
-  ZNK::Result RequestFrameAsync(const ZNK::Time& inTime, const FormatList& inFormats,
-                                int32_t inValue1, int32_t inValue2,
-                                const MF::BinaryData& inPrivateData);
-  ZNK::Result CancelFrameRequestAsync(const ZNK::Time& inTime, const FormatList& inFormats,
-                                      int32_t inValue1, int32_t inValue2,
-                                      const MF::BinaryData& inPrivateData);
-  ZNK::Guid GetFrameRequestOperationGuid(const ZNK::Time& inTime, const FormatList& inFormats,
-                                         int32_t inValue1, int32_t inValue2,
-                                         const MF::BinaryData& inData);
 
   // Frames a plug-in pushes: corrected once (then marked) and cached. kMLResult_Success.
   ZNK::Result AddFrameToCache(MF::VideoFrameRef inFrame, uint32_t inFrameNumber,
@@ -177,7 +180,7 @@ class VideoImporterStream final : public ZNK::Object<MF::ISource> {
   ZNK::Result ReadNumberedStill(const ZNK::Time& inTime, const FormatList& inFormats,
                                 int32_t inFieldType, const MF::BinaryData& inPrivateData,
                                 bool inSkipSyncRead, MF::VideoFrameRef& outFrame);
-  ZNK::Result OpenStillStream(int64_t inFile, ZNK::InterfaceRef<VideoImporterStream>& outStream);
+  ZNK::Result OpenStillStream(int64_t inFile, BE::VideoSourceRef& outStream);
   ZNK::Result ReadSourceVideo(const ZNK::Time& inTime, const FormatList& inFormats,
                               const MF::BinaryData& inPrivateData, MF::VideoFrameRef& outFrame);
   ZNK::Result ReadAsync(const ZNK::Time& inTime, const FormatList& inFormats,

@@ -298,8 +298,7 @@ ZNK::Result VideoImporterStream::ReadAsync(const ZNK::Time& inTime, const Format
   return kMLResult_ImporterGeneralError;
 }
 
-ZNK::Result VideoImporterStream::OpenStillStream(
-    int64_t inFile, ZNK::InterfaceRef<VideoImporterStream>& outStream) {
+ZNK::Result VideoImporterStream::OpenStillStream(int64_t inFile, BE::VideoSourceRef& outStream) {
   Pilvart::UTF16String path, filePath;
   mInstance->GetFilePath(filePath);
   // A name without a number to step has no further files.
@@ -326,7 +325,7 @@ ZNK::Result VideoImporterStream::OpenStillStream(
   if (ZNK::Failed(created)) return created;
   if (!media) return kMLResult_ImporterGeneralError;
   MF::SourceRef source = media->GetStream(BE::kMediaType_Video, 0);
-  outStream = ZNK::InterfaceRef<VideoImporterStream>::Query(source.Get());
+  outStream = BE::VideoSourceRef::Query(source.Get());
   return outStream ? kMLResult_Success : kMLResult_ImporterGeneralError;
 }
 
@@ -338,7 +337,7 @@ ZNK::Result VideoImporterStream::ReadNumberedStill(const ZNK::Time& inTime,
   ZNK::CriticalSectionLock lock(mInstance->GetCriticalSection(), "VideoImporterStream::GetFrame");
   // A missing file is stood in for by the nearest earlier one.
   for (int64_t n = std::min<int64_t>(inTime.ToFrame64(mFrameRate), mStillCount); n >= 0; --n) {
-    ZNK::InterfaceRef<VideoImporterStream> stream;
+    BE::VideoSourceRef stream;
     const ZNK::Result opened = OpenStillStream(n, stream);
     if (opened == kMLResult_FileNotFound) continue;
     if (ZNK::Failed(opened)) return opened;
@@ -414,7 +413,7 @@ ZNK::Result VideoImporterStream::RenderStillOfSequence(const RenderOptions& inOp
                                                        const ZNK::Time& inTime,
                                                        const MF::VideoFrameRef& inTarget) {
   const int64_t n = std::min<int64_t>(mStillCount - 1, inTime.ToFrame64(mFrameRate));
-  ZNK::InterfaceRef<VideoImporterStream> stream;
+  BE::VideoSourceRef stream;
   ZNK::Result result = OpenStillStream(n, stream);
   if (ZNK::Failed(result)) return result;
   result = stream->RenderFrame(inTime, *inOptions.privateData, inTime, inTime, inTarget,

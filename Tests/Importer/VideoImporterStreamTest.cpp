@@ -1,8 +1,16 @@
 // What a video stream asks the plug-in about its video: pixel formats and preferred sizes
-// (with plug-ins that never stop), roll/crawl, and when the host deinterlaces.
+// (with plug-ins that never stop), roll/crawl, when the host deinterlaces, and the
+// interfaces clients reach it through.
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+
+#include "BE/IAsyncVideoSource.h"
+#include "BE/IMediaInfo.h"
+#include "BE/IRollCrawlVideoSource.h"
+#include "BE/IVideoSource.h"
 #include "Support/ContractCapture.h"
 #include "VideoStreamFixture.h"
 
@@ -117,6 +125,88 @@ TEST_F(VideoStream, TheHostDeinterlacesLargeOrdinaryMovies) {
     ASSERT_TRUE(stream);
     EXPECT_EQ(c.expected, stream->HostDeinterlaces());
   }
+}
+
+TEST_F(VideoStream, EachInterfaceIsAnsweredByItsOwnBaseWithAReference) {
+  auto stream = Open();
+  ASSERT_TRUE(stream);
+  ML::VideoImporterStream* object = stream.Get();
+  MF::ISource* primary = object;
+  auto* video = static_cast<BE::IVideoSource*>(object);
+  auto* rollCrawl = static_cast<BE::IRollCrawlVideoSource*>(object);
+  auto* async = static_cast<BE::IAsyncVideoSource*>(object);
+  EXPECT_EQ(static_cast<void*>(object), static_cast<void*>(primary));
+  auto count = [&] {
+    object->AddRef();
+    return object->Release();
+  };
+  const int32_t start = count();
+
+  const struct {
+    const char* name;
+    ZNK::Guid iid;
+    void* answer;
+  } cases[] = {
+      {"MF::ISource", MF::ISource::kIID, primary},
+      {"BE::IVideoSource", BE::IVideoSource::kIID, video},
+      {"BE::IRollCrawlVideoSource", BE::IRollCrawlVideoSource::kIID, rollCrawl},
+      {"BE::IAsyncVideoSource", BE::IAsyncVideoSource::kIID, async},
+      {"the class", ML::VideoImporterStream::kClassID, object},
+      {"ZNKUnknown", ZNKUnknown::kIID, static_cast<ZNKUnknown*>(primary)},
+      {"an interface it lacks", BE::IMediaInfo::kIID, nullptr},
+  };
+  // The answers do not depend on the base that is asked.
+  ZNKUnknown* const asked[] = {primary, video, rollCrawl, async};
+  for (size_t base = 0; base < std::size(asked); ++base)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " asked of base " + std::to_string(base));
+      const int32_t before = count();
+      void* out = &out;  // a failure must clear it
+      const ZNK::Result result = asked[base]->QueryInterface(c.iid, &out);
+      EXPECT_EQ(c.answer, out);
+      if (c.answer) {
+        EXPECT_EQ(ZNK::kSuccess, result);
+        EXPECT_EQ(before + 1, count());
+        static_cast<ZNKUnknown*>(primary)->Release();
+      } else {
+        EXPECT_EQ(ZNK::kInterfaceNotSupported, result);
+        EXPECT_EQ(before, count());
+      }
+    }
+  EXPECT_EQ(start, count());
+  EXPECT_EQ(ZNK::kInterfaceNotSupported, object->QueryInterface(BE::IVideoSource::kIID, nullptr));
+}
+
+TEST_F(VideoStream, TheInterfacesReachTheStreamsPluginCalls) {
+  Video("rollcrawl.flags = 2\nrollcrawl.values = 1,2,3,4,-5");
+  Open("group.0.syncSourceVideo = 1\ngroup.0.rollCrawl = 1\n");
+  const MF::SourceRef source = mImporter->GetStream(BE::kMediaType_Video, 0);
+
+  BE::VideoSourceRef video(source);
+  ASSERT_TRUE(video);
+  EXPECT_EQ((BE::IVideoSource::FrameRect(0, 0, 64, 48)), video->GetFrameRect());
+  MF::VideoFrameRef frame;
+  ASSERT_EQ(ML::kMLResult_Success,
+            video->GetFrame(At(3), {{kBGRA, {}}}, 4, 0, mNoData, false, frame));
+  EXPECT_EQ("", OstravinTest::CheckDrawn(frame.Get(), 3, 255));
+
+  ZNK::InterfaceRef<BE::IRollCrawlVideoSource> rollCrawl(source);
+  ASSERT_TRUE(rollCrawl);
+  bool f0 = true, f3 = true, f1 = false, f2 = true;
+  int32_t v[5] = {};
+  ASSERT_EQ(ML::kMLResult_Success,
+            rollCrawl->GetRollCrawlInfo(mNoData, f0, f3, f1, f2, v[0], v[1], v[2], v[3], v[4]));
+  EXPECT_TRUE(f1);
+  EXPECT_FALSE(f0 || f3 || f2);
+  EXPECT_EQ(-5, v[4]);
+
+  mPlugin.Reset();
+  Open("group.0.asyncFrames = 1\n");
+  ZNK::InterfaceRef<BE::IAsyncVideoSource> async(mImporter->GetStream(BE::kMediaType_Video, 0));
+  ASSERT_TRUE(async);
+  ASSERT_TRUE(async->SupportsAsyncIO());
+  EXPECT_EQ(0, async->RequestFrameAsync(At(2), {{kBGRA, {}}}, 0, 0, mNoData));
+  EXPECT_EQ(1u, Calls("async=0").size());
 }
 
 }  // namespace
