@@ -4,6 +4,8 @@
 #include <string>
 
 #include "BE/CacheSettings.h"
+#include "Importer/Ostravin.h"
+#include "ZNK/ClassFactory.h"
 #include "ZNK/PathUtils.h"
 
 namespace ML {
@@ -50,6 +52,15 @@ ZNK::Result GetCacheFolderForMedia(const Pilvart::UTF16String& inMediaPath, uint
 Pilvart::UTF16String MediaCacheKey(const char16_t* inKind, const ZNK::FrameRate& inRate) {
   const auto whole = static_cast<int32_t>(inRate.GetValue());
   return Pilvart::UTF16String(inKind) + Pilvart::UTF8to16(std::to_string(whole));
+}
+
+ZNK::InterfaceRef<IMediaCacheDatabase> GetMediaCacheDatabase() {
+  return ZNK::InterfaceRef<IMediaCacheDatabase>(
+      ZNK::CreateClassInstanceRef(ZNK::Guid(std::string_view(kMediaCacheDatabaseClassIDText))));
+}
+
+ZNK::ImmutableString StationOrConformedAudio(const ZNK::ImmutableString& inStation) {
+  return inStation.empty() ? ZNK::ImmutableString(kStationConformedAudio) : inStation;
 }
 
 }  // namespace ML

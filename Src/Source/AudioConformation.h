@@ -1,14 +1,17 @@
 #pragma once
 // What the conformed and the imported audio sources share: the messages of a
 // conformation, the step stopwatch that throttles progress, the preference reader, the
-// rule that picks the folders for new cache files, and the media cache keys.
+// rule that picks the folders for new cache files, the media cache keys and database, and
+// the station their messages go to by default.
 
 #include <chrono>
 #include <cstdint>
 
 #include "BE/Preferences.h"
+#include "MLFoundation/MediaCacheDatabase.h"
 #include "Pilvart/Strings.h"
 #include "ZNK/FrameRate.h"
+#include "ZNK/ImmutableString.h"
 #include "ZNK/MessageImpl.h"
 #include "ZNK/Object.h"
 
@@ -67,5 +70,11 @@ ZNK::Result GetCacheFolderForMedia(const Pilvart::UTF16String& inMediaPath, uint
 
 // "cfa" or "pek" and the rate truncated to a whole number: cfa44100.
 Pilvart::UTF16String MediaCacheKey(const char16_t* inKind, const ZNK::FrameRate& inRate);
+
+// The registered media cache database; null when none is registered.
+ZNK::InterfaceRef<IMediaCacheDatabase> GetMediaCacheDatabase();
+
+// inStation, or the conformed-audio station when it is empty.
+ZNK::ImmutableString StationOrConformedAudio(const ZNK::ImmutableString& inStation);
 
 }  // namespace ML

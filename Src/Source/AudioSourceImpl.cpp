@@ -49,6 +49,11 @@ AudioSourceImpl::BackOffFunction AudioSourceImpl::SetStepBackOffForTesting(
 
 void AudioSourceImpl::BackOff() { sBackOff.load()(50); }
 
+void AudioSourceImpl::WaitForStep() {
+  StepEntry entry(*this);
+  while (mStepEntryCount.load() > 1) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 ZNK::Result AudioSourceImpl::Init(int32_t inChannelType, const ZNK::FrameRate& inFrameRate,
                                   const ZNK::Time& inDuration) {
   PLV_INPUT_CONTRACT(inFrameRate >= ZNK::kFrameRate_Zero);

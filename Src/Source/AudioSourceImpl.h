@@ -131,6 +131,8 @@ class AudioSourceImpl : public ZNK::WeakObject<MF::ISource, AR::IAsyncAudioSourc
   };
   // The back-off of a step that found another running: waits 50 ms; the step returns 1.
   static void BackOff();
+  // Until no other step runs; the caller's own entry keeps new steps backing off meanwhile.
+  void WaitForStep();
 
   void SetProcessedTime(const ZNK::Time& inTime) { mProcessedTicks.store(inTime.GetTicks()); }
   void SetPeakTime(const ZNK::Time& inTime) { mPeakTicks.store(inTime.GetTicks()); }

@@ -1,7 +1,6 @@
 #include "Source/ConformedAudioSourceFile.h"
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -17,7 +16,6 @@
 #include "MLFoundation/MediaCacheDatabase.h"
 #include "Pilvart/Contract.h"
 #include "Source/AudioSourcePool.h"
-#include "ZNK/ClassFactory.h"
 #include "ZNK/Exception.h"
 #include "ZNK/StationUtils.h"
 
@@ -80,19 +78,6 @@ class BlockReadAhead {
   bool mQuit = false;
   std::thread mThread;
 };
-
-namespace {
-
-ZNK::InterfaceRef<IMediaCacheDatabase> GetMediaCacheDatabase() {
-  return ZNK::InterfaceRef<IMediaCacheDatabase>(
-      ZNK::CreateClassInstanceRef(ZNK::Guid(std::string_view(kMediaCacheDatabaseClassIDText))));
-}
-
-ZNK::ImmutableString StationOr(const ZNK::ImmutableString& inStation) {
-  return inStation.empty() ? ZNK::ImmutableString(kStationConformedAudio) : inStation;
-}
-
-}  // namespace
 
 ZNK::InterfaceRef<AR::IAudioSource> ConformedAudioSourceFile::Create(
     ZNK::InterfaceRef<AR::IAudioSource> inSource, const MF::BinaryData& inPrivateData,
@@ -197,7 +182,7 @@ int32_t ConformedAudioSourceFile::Step(bool inAbort, const ZNK::ImmutableString&
     }
     // A failed conformation deleted its pair: there is nothing to finish or register.
     if (ZNK::Failed(GetError())) return 0;
-    const ZNK::ImmutableString station = StationOr(inStation);
+    const ZNK::ImmutableString station = StationOrConformedAudio(inStation);
     try {
       if (IsFinished(false)) {
         mProcessedBlocks.store(int32_t(GetBlockCount()));
@@ -549,11 +534,6 @@ void ConformedAudioSourceFile::ReleaseFiles(const Pilvart::UTF16String& inPath) 
 ZNK::Result ConformedAudioSourceFile::ReacquireFiles() {
   mReleaseRequested.store(false);
   return AudioSourceFileImpl::ReacquireFiles();
-}
-
-void ConformedAudioSourceFile::WaitForStep() {
-  StepEntry entry(*this);
-  while (mStepEntryCount.load() > 1) std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 ZNK::Result ConformedAudioSourceFile::DeleteFiles() {

@@ -98,7 +98,6 @@ class ConformedAudioSourceFile final : public AudioSourceFileImpl {
   void ReleaseWorkingState();
   void PostProgress(const ZNK::ImmutableString& inStation);
   void RemoveFromPool();
-  void WaitForStep();
   bool IsLastBlockWritten() const { return mProcessedBlocks.load() >= int32_t(GetBlockCount()); }
 
   ZNK::InterfaceRef<AR::IAudioSource> mSource;

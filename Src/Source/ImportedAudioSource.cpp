@@ -1,8 +1,6 @@
 #include "Source/ImportedAudioSource.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "AR/AudioWaveformChangedMessage.h"
@@ -16,7 +14,6 @@
 #include "Source/AudioSourceFileImpl.h"
 #include "Source/AudioSourcePool.h"
 #include "Source/PeakFileLookup.h"
-#include "ZNK/ClassFactory.h"
 #include "ZNK/Directory.h"
 #include "ZNK/Exception.h"
 #include "ZNK/File.h"
@@ -32,15 +29,6 @@ using ZNK::PathUtils;
 constexpr double kProgressSeconds = 0.5;
 // The importer is asked for a little more than the resampler needs.
 constexpr uint32_t kExtraInputFrames = 5;
-
-ZNK::InterfaceRef<IMediaCacheDatabase> GetMediaCacheDatabase() {
-  return ZNK::InterfaceRef<IMediaCacheDatabase>(
-      ZNK::CreateClassInstanceRef(ZNK::Guid(std::string_view(kMediaCacheDatabaseClassIDText))));
-}
-
-ZNK::ImmutableString StationOr(const ZNK::ImmutableString& inStation) {
-  return inStation.empty() ? ZNK::ImmutableString(kStationConformedAudio) : inStation;
-}
 
 bool EndsWithPek(const Pilvart::UTF16String& inPath) {
   if (inPath.size() <= 4) return false;
@@ -456,7 +444,7 @@ int32_t ImportedAudioSource::Step(bool inAbort, const ZNK::ImmutableString& inSt
     BackOff();
     return 1;
   }
-  const ZNK::ImmutableString station = StationOr(inStation);
+  const ZNK::ImmutableString station = StationOrConformedAudio(inStation);
   try {
     // Without a peak file, or with its hold gone, there is nothing to build.
     const bool done = IsFinished(false) || !GetPeakFile() || (mStarted.load() && !mPeakFileHold);
@@ -625,11 +613,6 @@ ZNK::Result ImportedAudioSource::ReacquireFiles() {
               ZNK::FrameRate(mFrameRate), Pilvart::UTF16String(mPeakPath),
               Pilvart::UTF16String(mNamePath), ZNK::Guid(mContentStateID), ZNK::Guid(mDocumentID),
               Pilvart::UTF16String(mMediaPath), mStreamIndex, ZNK::ImmutableString(mSourceStation));
-}
-
-void ImportedAudioSource::WaitForStep() {
-  StepEntry entry(*this);
-  while (mStepEntryCount.load() > 1) std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 ZNK::Result ImportedAudioSource::DeleteFiles() {

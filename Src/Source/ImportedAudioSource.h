@@ -171,7 +171,6 @@ class ImportedAudioSource final : public AudioSourceImpl, public BE::IFileOwner 
   void ReleaseGenerationState();
   void RegisterPeakFile();
   void RemoveFromPool();
-  void WaitForStep();
 
   std::atomic<bool> mPeaksFinished{false};
   std::atomic<bool> mCancelled{false};
