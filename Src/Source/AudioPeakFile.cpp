@@ -411,7 +411,7 @@ bool AudioPeakFile::ReadAndCheck(bool inKeepOpen, bool inCheckComplete, uint32_t
   outGuid = h.mContentGuid;
   if (ok && inCheckComplete) {
     // Entries are counted per channel of the file read, which Validate then compares.
-    mPeaksInFile = h.mDataBytes / (h.mChannelCount * 4);
+    mPeaksInFile = uint32_t(h.mDataBytes / (uint64_t(h.mChannelCount) * 4));
     for (auto& list : mPeaks) list.clear();
   }
   if (inKeepOpen && ok)

@@ -251,6 +251,14 @@ TEST_F(PeakFileTest, ValidationRejectsEveryDamagedOrForeignFile) {
       {"other stream", [&](auto& b) { put32(b, 20, 2); }, false},
       {"other channels", [&](auto& b) { put32(b, 8, 1); }, false},
       {"no channels", [&](auto& b) { put32(b, 8, 0); }, false},
+      // Four bytes per entry times this count is 0 in 32 bits.
+      {"2^30 channels, no data",
+       [&](auto& b) {
+         put32(b, 8, 0x40000000u);
+         put32(b, 64, 0);
+         b.resize(68);
+       },
+       false},
       {"other rate",
        [](auto& b) {
          const double r = 44100;
