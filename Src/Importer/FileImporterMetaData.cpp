@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "BE/Backend.h"
 #include "BE/IVideoSource.h"
@@ -467,6 +468,14 @@ ZNK::Time ParseTimecode(const std::string& inText, const ZNK::FrameRate& inRate,
                                      FileImporter::FrameRateToTimeFormat(inRate, inDropFrame), 0);
 }
 
+// The rate of a scale and sample size; none when either is zero or past 31 bits.
+std::optional<ZNK::FrameRate> TimeBaseRate(uint64_t inScale, uint64_t inSampleSize) {
+  if (inScale == 0 || inSampleSize == 0 || inScale > INT32_MAX || inSampleSize > INT32_MAX)
+    return {};
+  return ConvertTDBToFrameRate(
+      TDBTimeRecord{0, static_cast<int32_t>(inScale), static_cast<int32_t>(inSampleSize)});
+}
+
 std::string TwoDigits(int64_t inValue) {
   return (inValue < 10 ? "0" : "") + std::to_string(inValue);
 }
@@ -479,9 +488,9 @@ bool FileImporter::DecodeTimeRanges(const uint8_t* inBytes, size_t inSize,
   const uint32_t scale = Le32(inBytes);
   const uint32_t sampleSize = Le32(inBytes + 4);
   // A zero sample size would divide by zero; a scale beyond 31 bits is no time base.
-  if (scale == 0 || sampleSize == 0 || scale > INT32_MAX || sampleSize > INT32_MAX) return false;
-  const ZNK::FrameRate rate = ConvertTDBToFrameRate(
-      TDBTimeRecord{0, static_cast<int32_t>(scale), static_cast<int32_t>(sampleSize)});
+  const std::optional<ZNK::FrameRate> timeBase = TimeBaseRate(scale, sampleSize);
+  if (!timeBase) return false;
+  const ZNK::FrameRate rate = *timeBase;
   std::vector<std::pair<ZNK::Time, ZNK::Time>> ranges;
   for (size_t at = 8; at + 8 <= inSize; at += 8)
     ranges.emplace_back(ZNK::Time(Le32(inBytes + at) / sampleSize, rate),
@@ -547,9 +556,8 @@ ZNK::Result FileImporter::LoadLoggingInfo(const MF::BinaryData& inPrivateData,
                      : 0;
         };
         const uint64_t scale = number(kStartTimeScale), sampleSize = number(kStartTimeSampleSize);
-        if (scale > 0 && sampleSize > 0 && scale <= INT32_MAX && sampleSize <= INT32_MAX) {
-          const ZNK::FrameRate rate = ConvertTDBToFrameRate(
-              TDBTimeRecord{0, static_cast<int32_t>(scale), static_cast<int32_t>(sampleSize)});
+        if (const std::optional<ZNK::FrameRate> timeBase = TimeBaseRate(scale, sampleSize)) {
+          const ZNK::FrameRate rate = *timeBase;
           if (meta->GetStructField(dm, kStartTimecode, dm, kTimeValue, &text, nullptr)) {
             data.mDropFrame = text.empty() || text.find(';') != std::string::npos;
             const ZNK::Time start = ParseTimecode(text, rate, data.mDropFrame);
@@ -603,8 +611,8 @@ ZNK::Result FileImporter::LoadLoggingInfoFromPlugIn(const MF::BinaryData& inPriv
     return result;
   auto rateOf = [&](int32_t inScale, uint32_t inSampleSize) {
     // A zero sample size is no time base: the reference rate stays.
-    if (inScale <= 0 || inSampleSize == 0 || inSampleSize > INT32_MAX) return reference;
-    return ConvertTDBToFrameRate(TDBTimeRecord{0, inScale, static_cast<int32_t>(inSampleSize)});
+    if (inScale <= 0) return reference;
+    return TimeBaseRate(uint64_t(inScale), inSampleSize).value_or(reference);
   };
   const ZNK::FrameRate startRate = rateOf(values.mStartScale, values.mStartSampleSize);
   const ZNK::FrameRate altRate = rateOf(values.mAltScale, values.mAltSampleSize);

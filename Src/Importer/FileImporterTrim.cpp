@@ -20,6 +20,7 @@
 #include "Importer/ImporterFactorySingleton.h"
 #include "Importer/NumberedStills.h"
 #include "Importer/UnquietPeriodGuard.h"
+#include "Importer/VideoImporterStream.h"
 #include "Pilvart/Contract.h"
 #include "PluginSupport/SDKConversions.h"
 #include "SDK/ImporterEntry.h"
@@ -159,11 +160,8 @@ FileImporter::TimeBase FileImporter::GetTimeBase() {
           StreamOfSource<VideoImporterStream>(GetStream(BE::kMediaType_Video, 0))) {
     base.mRate = video->GetFrameRate();
     base.mMultiplier = video->GetSampleSize();
-    // 29.97 x 1001 may come out a hair under 30000: that is 30000, not 29999.
-    const double scale = base.mRate.GetValue() * double(base.mMultiplier);
-    const double nearest = std::round(scale);
-    base.mScale = int32_t(std::clamp(std::abs(scale - nearest) < 1e-6 ? nearest : std::trunc(scale),
-                                     0.0, double(INT32_MAX)));
+    base.mScale = int32_t(std::clamp<int64_t>(
+        VideoImporterStream::TimeScale(base.mRate.GetValue(), base.mMultiplier), 0, INT32_MAX));
     base.mSampleSize = base.mMultiplier;
     base.mVideo = true;
   } else if (AudioImporterStreamRef audio = GetAudioStreamAt(0)) {

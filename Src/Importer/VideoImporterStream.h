@@ -146,6 +146,8 @@ class VideoImporterStream final
   const std::vector<MF::PixelFormat>& GetPixelFormats() const { return mPixelFormats; }
   bool SupportsSyncSourceVideo() const { return mSupportsSyncSourceVideo; }
   int32_t GetSampleSize() const { return mSampleSize; }
+  // Frames per second times the sample size, as a whole number.
+  static int64_t TimeScale(double inRate, int32_t inSampleSize);
   int32_t GetStillCount() const { return mStillCount; }
   const ZNK::Guid& GetStreamGuid() const { return mStreamGuid; }
   int32_t GetInstanceIndex() const { return mInstanceIndex; }

@@ -77,14 +77,6 @@ bool Fits32(int64_t inValue) {
          inValue <= std::numeric_limits<int32_t>::max();
 }
 
-// Frames per second times the sample size, as a whole number: a product within 1e-6 of
-// an integer is that integer (29.97 x 1001 is 30000, not 29999).
-int64_t TimeScale(double inRate, int32_t inSampleSize) {
-  const double scale = inRate * double(inSampleSize);
-  const double nearest = std::round(scale);
-  return std::fabs(scale - nearest) < 1e-6 ? int64_t(nearest) : int64_t(scale);
-}
-
 ZNK::InterfaceRef<IMediaInfoFactory>& StillFactoryOverride() {
   static auto* sFactory = new ZNK::InterfaceRef<IMediaInfoFactory>;
   return *sFactory;
@@ -96,6 +88,13 @@ std::mutex& StillFactoryMutex() {
 }
 
 }  // namespace
+
+// A product within 1e-6 of an integer is that integer (29.97 x 1001 is 30000, not 29999).
+int64_t VideoImporterStream::TimeScale(double inRate, int32_t inSampleSize) {
+  const double scale = inRate * double(inSampleSize);
+  const double nearest = std::round(scale);
+  return std::fabs(scale - nearest) < 1e-6 ? int64_t(nearest) : int64_t(scale);
+}
 
 struct VideoImporterStream::RenderOptions {
   ZNK::Time time;

@@ -66,6 +66,8 @@ bool ProjectLinkAtom::ToRecord(const SXMPMeta& inMeta, ProjectLinkAtomRecord& io
   const std::optional<std::string> path = ReadPath(inMeta);
   if (!path) return false;
   EMBED_InitializeProjectLinkAtom(&ioRecord);
+  // Zeroed first: a shorter path ends at a terminator, whatever the caller's record held.
+  std::memset(ioRecord.projectPath, 0, sizeof ioRecord.projectPath);
   std::memcpy(ioRecord.projectPath, path->data(), Utf8Prefix(*path, sizeof ioRecord.projectPath));
   if (const std::optional<int32_t> type = ReadType(inMeta)) ioRecord.projectType = *type;
   return true;

@@ -174,6 +174,12 @@ TEST_F(EmbeddedAtomsTest, ProjectPathRoundTripsAndLongPathFillsTheField) {
   ASSERT_TRUE(ML::ProjectLinkAtom::ToRecord(mMeta, record));
   EXPECT_EQ(std::string(record.projectPath, sizeof record.projectPath), longPath.substr(0, 260));
 
+  // A record that held a longer path, or anything else, gets the shorter path terminated.
+  ML::EmbedProjectPath(mMeta.GetInternalRef(), u"/short.prproj");
+  std::memset(&record, 'x', sizeof record);
+  ASSERT_TRUE(ML::ProjectLinkAtom::ToRecord(mMeta, record));
+  EXPECT_STREQ(record.projectPath, "/short.prproj");
+
   SXMPMeta empty;
   record.projectType = 9;
   EXPECT_FALSE(ML::ProjectLinkAtom::ToRecord(empty, record));
