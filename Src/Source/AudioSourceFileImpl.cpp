@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "BE/CacheSettings.h"
 #include "BE/FileRegistry.h"
 #include "Importer/ResultCodes.h"
 #include "MF/FileManager.h"
+#include "Source/AudioConformation.h"
 #include "Source/AudioSourceQueue.h"
 #include "Source/PeakFileLookup.h"
 #include "ZNK/Directory.h"
@@ -251,13 +251,7 @@ ZNK::Result AudioSourceFileImpl::ScanFolder(const Pilvart::UTF16String& inFolder
 }
 
 ZNK::Result AudioSourceFileImpl::GetCacheFolder(uint32_t inIndex, Pilvart::UTF16String& outFolder) {
-  if (inIndex != 0) return -1;
-  Pilvart::UTF16String folder;
-  const ZNK::Result r =
-      BE::GetCacheSettings().GetCacheFolderOfKind(BE::kCacheFolderKind_MediaCache, folder);
-  // A folder without its separator would put the file beside it.
-  if (ZNK::Succeeded(r)) outFolder = PathUtils::AddTrailingSlash(folder);
-  return r;
+  return GetCacheFolderForMedia(GetMediaPath(), inIndex, outFolder);
 }
 
 ZNK::Result AudioSourceFileImpl::CreateNewFiles(const Pilvart::UTF16String& inNamePath) {

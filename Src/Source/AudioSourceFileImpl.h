@@ -53,7 +53,8 @@ class AudioSourceFileImpl : public AudioSourceImpl,
   virtual bool ReservesFileName() { return false; }
   virtual Pilvart::UTF16String GetMediaPath() { return {}; }
   virtual ZNK::Guid GetContentGuid() { return {}; }
-  // Index 0: the media cache folder of the cache settings; -1 for any other index.
+  // The cache-folder rule over GetMediaPath: the media's own folder first when the
+  // side-by-side preference is on, then the media cache folder; -1 past the last.
   virtual ZNK::Result GetCacheFolder(uint32_t inIndex, Pilvart::UTF16String& outFolder);
   virtual ZNK::Result LookupMediaCache(Pilvart::UTF16String& outCfaPath,
                                        Pilvart::UTF16String& outPekPath) {

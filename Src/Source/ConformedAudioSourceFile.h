@@ -58,9 +58,6 @@ class ConformedAudioSourceFile final : public AudioSourceFileImpl {
 
   void ReadFallback(int64_t inFirstFrame, AR::AudioBuffer& ioBuffer) override;
   Pilvart::UTF16String GetMediaPath() override { return mMediaPath; }
-  ZNK::Result GetCacheFolder(uint32_t inIndex, Pilvart::UTF16String& outFolder) override {
-    return GetCacheFolderForMedia(mMediaPath, inIndex, outFolder);
-  }
   ZNK::Guid GetContentGuid() override { return mContentStateID; }
   // The database's ".cfa" entry, then its ".pek" entry; a failure without a database.
   ZNK::Result LookupMediaCache(Pilvart::UTF16String& outCfaPath,

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "AR/AudioWaveformChangedMessage.h"
-#include "BE/CacheSettings.h"
 #include "BE/FileRegistry.h"
 #include "Importer/Ostravin.h"
 #include "Importer/ResultCodes.h"
