@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <climits>
 #include <mutex>
 #include <set>
 #include <string>
@@ -131,7 +132,8 @@ class MediaCacheDatabaseImpl final : public ZNK::Object<IMediaCacheDatabase> {
       return connection.Fail(sqlite3_errmsg(connection.Get())), ZNK::kGenericFailure;
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.Get(), 0));
     const int bytes = sqlite3_column_bytes(s.Get(), 0);
-    if (!text || bytes <= 0) return ZNK::kGenericFailure;
+    // The file is outside input: a path no system call would take is no entry.
+    if (!text || bytes <= 0 || bytes >= PATH_MAX) return ZNK::kGenericFailure;
     outPath = Pilvart::UTF8to16(std::string_view(text, size_t(bytes)));
     return ZNK::kSuccess;
   }

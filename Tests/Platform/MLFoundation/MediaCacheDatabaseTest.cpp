@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <climits>
 #include <fstream>
 #include <iterator>
 
@@ -52,6 +53,35 @@ TEST(MediaCacheDatabase, EntriesAreFoundByTheirWholeKeyAndReplaced) {
   EXPECT_EQ(0, db->Lookup(kDocument, kContent, 0, u"cfa48000", path));
   EXPECT_EQ(u"/cache/b.cfa", path);
   EXPECT_EQ(0u, ML::MediaCacheDatabase::GetReportedFaultCount());
+}
+
+TEST(MediaCacheDatabase, AnOverlongStoredPathIsNoEntry) {
+  const auto folder = UseCacheFolder();
+  auto db = Database();
+  db->Register(kDocument, kContent, u"/m.wav", 0, u"cfa48000", u"/c.cfa", 0);
+  struct Case {
+    size_t mBytes;
+    bool mFound;
+  };
+  for (const Case c : {Case{PATH_MAX - 1, true}, Case{PATH_MAX, false}, Case{1 << 20, false}}) {
+    SCOPED_TRACE(c.mBytes);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(SQLITE_OK,
+              sqlite3_open((folder / ML::kMediaCacheDatabaseFileName).c_str(), &other));
+    sqlite3_stmt* update = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(other, "UPDATE entries SET path = ?1", -1, &update,
+                                            nullptr));
+    const std::string stored = "/" + std::string(c.mBytes - 1, 'p');
+    sqlite3_bind_text(update, 1, stored.data(), int(stored.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(SQLITE_DONE, sqlite3_step(update));
+    sqlite3_finalize(update);
+    sqlite3_close(other);
+    Pilvart::UTF16String path;
+    EXPECT_EQ(c.mFound, db->Lookup(kDocument, kContent, 0, u"cfa48000", path) == 0);
+    if (c.mFound) {
+      EXPECT_EQ(Pilvart::UTF8to16(stored), path);
+    }
+  }
 }
 
 std::string Contents(const std::filesystem::path& inPath) {
