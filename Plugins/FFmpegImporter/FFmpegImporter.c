@@ -114,14 +114,8 @@ static int32_t DescribeFormat(intptr_t inIndex, ImporterFormatRecord* outRecord)
   outRecord->flags = format->flags;
   CopyText(outRecord->formatName, sizeof outRecord->formatName, format->name);
   CopyText(outRecord->formatShortName, sizeof outRecord->formatShortName, format->shortName);
-  size_t at = 0;
-  for (int e = 0; e < kMaxExtensions && format->extensions[e]; ++e) {
-    size_t length = strlen(format->extensions[e]);
-    if (at + length + 2 > sizeof outRecord->extensionList) break;
-    memcpy(outRecord->extensionList + at, format->extensions[e], length + 1);
-    at += length + 1;
-  }
-  outRecord->extensionList[at] = '\0';
+  CopyExtensions(outRecord->extensionList, sizeof outRecord->extensionList, format->extensions,
+                 kMaxExtensions);
   return kImporterErrorNone;
 }
 
