@@ -80,8 +80,7 @@ static int32_t DescribeFormat(intptr_t inIndex, ImporterFormatRecord* outRecord)
   outRecord->flags = kImporterFormatFlagAudioOnly;
   CopyText(outRecord->formatName, sizeof outRecord->formatName, format->name);
   CopyText(outRecord->formatShortName, sizeof outRecord->formatShortName, format->shortName);
-  CopyExtensions(outRecord->extensionList, sizeof outRecord->extensionList, format->extensions,
-                 3);
+  CopyExtensions(outRecord->extensionList, sizeof outRecord->extensionList, format->extensions, 3);
   return kImporterErrorNone;
 }
 
