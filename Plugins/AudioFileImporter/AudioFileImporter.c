@@ -80,15 +80,7 @@ static int32_t DescribeFormat(intptr_t inIndex, ImporterFormatRecord* outRecord)
   outRecord->flags = kImporterFormatFlagAudioOnly;
   CopyText(outRecord->formatName, sizeof outRecord->formatName, format->name);
   CopyText(outRecord->formatShortName, sizeof outRecord->formatShortName, format->shortName);
-  /* Each extension NUL-terminated, an empty one last. */
-  size_t at = 0;
-  for (int e = 0; e < 3 && format->extensions[e]; ++e) {
-    size_t length = strlen(format->extensions[e]);
-    if (at + length + 2 > sizeof outRecord->extensionList) break;
-    memcpy(outRecord->extensionList + at, format->extensions[e], length + 1);
-    at += length + 1;
-  }
-  outRecord->extensionList[at] = '\0';
+  CopyExtensions(outRecord->extensionList, sizeof outRecord->extensionList, format->extensions, 3);
   return kImporterErrorNone;
 }
 
@@ -376,14 +368,19 @@ static int32_t ImportAudio(int32_t inSelector, void* inRequest) {
 
 /* --- sizes and trims (selectors 42, 43 and 44) --- */
 
+/* The caller's units and the file's counts multiply past 64 bits: wider, then saturated. */
+static int64_t Saturated(__int128 inValue) {
+  return inValue > INT64_MAX ? INT64_MAX : inValue < INT64_MIN ? INT64_MIN : (int64_t)inValue;
+}
+
 /* Frames at the file's rate of a time in time-base units: a sample number at scale/size. */
 static int64_t FramesOfUnits(int64_t inUnits, int32_t inScale, int32_t inSampleSize, int inRate) {
   if (inScale <= 0 || inSampleSize <= 0) return inUnits;
-  return inUnits * inSampleSize * inRate / inScale;
+  return Saturated((__int128)inUnits * inSampleSize * inRate / inScale);
 }
 static int64_t UnitsOfFrames(int64_t inFrames, int32_t inScale, int32_t inSampleSize, int inRate) {
   if (inScale <= 0 || inSampleSize <= 0 || inRate <= 0) return inFrames;
-  return inFrames * inScale / ((int64_t)inSampleSize * inRate);
+  return Saturated((__int128)inFrames * inScale / ((int64_t)inSampleSize * inRate));
 }
 
 static int BytesPerSample(int inFormat) {
@@ -448,11 +445,16 @@ static int32_t CalcSize(ImporterCalcSizeRecord* ioRecord,
         FramesOfUnits(record.duration, record.scale, record.sampleSize, info.samplerate);
     if (!ClampRange(&info, &in, &duration)) duration = 0;
     const int sampleBytes = BytesPerSample(info.format);
-    const int64_t dataBytes = (int64_t)info.frames * info.channels * sampleBytes;
-    if (sampleBytes > 0 && dataBytes <= bytes) {
+    /* The frame count is the header's word: one too large for the file takes the share. */
+    int64_t dataBytes = 0;
+    if (sampleBytes > 0 &&
+        !__builtin_mul_overflow((int64_t)info.frames, (int64_t)info.channels * sampleBytes,
+                                &dataBytes) &&
+        dataBytes <= bytes) {
       record.size = bytes - dataBytes + duration * info.channels * sampleBytes;
     } else {
-      const int64_t share = info.frames > 0 ? bytes * duration / info.frames : 0;
+      const int64_t share =
+          info.frames > 0 ? (int64_t)((__int128)bytes * duration / info.frames) : 0;
       record.size = share + (bytes - share < 65536 ? bytes - share : 65536);
     }
   }

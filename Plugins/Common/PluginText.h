@@ -2,7 +2,8 @@
 #define OSTRAVIN_PLUGINS_COMMON_PLUGIN_TEXT_H
 /*
  * Small helpers the importer plug-ins of this tree share (each plug-in compiles its own
- * copy): bounded text into record fields, host paths as UTF-8, and file references.
+ * copy): bounded text into record fields and extension lists, host paths as UTF-8, and
+ * file references.
  */
 
 #include <stdint.h>
@@ -16,6 +17,20 @@ static inline void CopyText(char* outField, size_t inFieldSize, const char* inTe
   if (length >= inFieldSize) length = inFieldSize - 1;
   memcpy(outField, inText, length);
   outField[length] = '\0';
+}
+
+/* Up to inCount extensions (a NULL ends them sooner) into a format record's list, each
+   NUL-terminated and an empty one last; those that do not fit are left out. */
+static inline void CopyExtensions(char* outList, size_t inListSize, const char* const* inExtensions,
+                                  int inCount) {
+  size_t at = 0;
+  for (int e = 0; e < inCount && inExtensions[e]; ++e) {
+    size_t length = strlen(inExtensions[e]);
+    if (at + length + 2 > inListSize) break;
+    memcpy(outList + at, inExtensions[e], length + 1);
+    at += length + 1;
+  }
+  outList[at] = '\0';
 }
 
 /* UTF-16 from the host as UTF-8; 0 for an unpaired surrogate or a path too long. */

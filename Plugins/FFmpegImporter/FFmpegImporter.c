@@ -114,14 +114,8 @@ static int32_t DescribeFormat(intptr_t inIndex, ImporterFormatRecord* outRecord)
   outRecord->flags = format->flags;
   CopyText(outRecord->formatName, sizeof outRecord->formatName, format->name);
   CopyText(outRecord->formatShortName, sizeof outRecord->formatShortName, format->shortName);
-  size_t at = 0;
-  for (int e = 0; e < kMaxExtensions && format->extensions[e]; ++e) {
-    size_t length = strlen(format->extensions[e]);
-    if (at + length + 2 > sizeof outRecord->extensionList) break;
-    memcpy(outRecord->extensionList + at, format->extensions[e], length + 1);
-    at += length + 1;
-  }
-  outRecord->extensionList[at] = '\0';
+  CopyExtensions(outRecord->extensionList, sizeof outRecord->extensionList, format->extensions,
+                 kMaxExtensions);
   return kImporterErrorNone;
 }
 
@@ -552,16 +546,28 @@ static int SameStream(const AVFormatContext* inContext, int inIndex, enum AVMedi
          inContext->streams[inIndex]->codecpar->codec_type == inType;
 }
 
+/* A demuxer that reads stream inIndex alone; null when the file no longer shows it. */
+static AVFormatContext* OpenStreamDemuxer(const Media* inMedia, int inIndex,
+                                          enum AVMediaType inType) {
+  AVFormatContext* context = OpenDemuxer(inMedia);
+  if (!context) return NULL;
+  if (!SameStream(context, inIndex, inType)) {
+    avformat_close_input(&context);
+    return NULL;
+  }
+  for (unsigned i = 0; i < context->nb_streams; ++i)
+    if ((int)i != inIndex) context->streams[i]->discard = AVDISCARD_ALL;
+  return context;
+}
+
 static int32_t OpenVideo(Media* ioMedia) {
   if (ioMedia->video) return kImporterErrorNone;
   if (ioMedia->videoStream < 0) return kImporterErrorUnsupported;
-  ioMedia->video = OpenDemuxer(ioMedia);
-  if (!ioMedia->video || !SameStream(ioMedia->video, ioMedia->videoStream, AVMEDIA_TYPE_VIDEO)) {
+  ioMedia->video = OpenStreamDemuxer(ioMedia, ioMedia->videoStream, AVMEDIA_TYPE_VIDEO);
+  if (!ioMedia->video) {
     CloseVideo(ioMedia);
     return kImporterErrorUnsupportedFileType;
   }
-  for (unsigned i = 0; i < ioMedia->video->nb_streams; ++i)
-    if ((int)i != ioMedia->videoStream) ioMedia->video->streams[i]->discard = AVDISCARD_ALL;
   ioMedia->videoDecoder = OpenDecoder(ioMedia->video->streams[ioMedia->videoStream]);
   ioMedia->videoPacket = av_packet_alloc();
   ioMedia->current = av_frame_alloc();
@@ -580,13 +586,11 @@ static int32_t OpenVideo(Media* ioMedia) {
 static int32_t OpenAudio(Media* ioMedia) {
   if (ioMedia->audio) return kImporterErrorNone;
   if (ioMedia->audioStream < 0) return kImporterErrorUnsupported;
-  ioMedia->audio = OpenDemuxer(ioMedia);
-  if (!ioMedia->audio || !SameStream(ioMedia->audio, ioMedia->audioStream, AVMEDIA_TYPE_AUDIO)) {
+  ioMedia->audio = OpenStreamDemuxer(ioMedia, ioMedia->audioStream, AVMEDIA_TYPE_AUDIO);
+  if (!ioMedia->audio) {
     CloseAudio(ioMedia);
     return kImporterErrorUnsupportedFileType;
   }
-  for (unsigned i = 0; i < ioMedia->audio->nb_streams; ++i)
-    if ((int)i != ioMedia->audioStream) ioMedia->audio->streams[i]->discard = AVDISCARD_ALL;
   ioMedia->audioDecoder = OpenDecoder(ioMedia->audio->streams[ioMedia->audioStream]);
   ioMedia->audioPacket = av_packet_alloc();
   ioMedia->audioFrame = av_frame_alloc();

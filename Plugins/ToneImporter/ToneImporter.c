@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "Plugins/Common/PluginText.h"
 #include "SDK/ImporterMediaTypes.h"
 #include "SDK/ImporterSDK.h"
 
@@ -34,11 +35,6 @@ typedef struct Tone {
   int64_t continueAt;
 } Tone;
 
-static void CopyText(char* outField, size_t inFieldSize, const char* inText) {
-  strncpy(outField, inText, inFieldSize - 1);
-  outField[inFieldSize - 1] = '\0';
-}
-
 static int32_t DescribeFormat(intptr_t inIndex, ImporterFormatRecord* outRecord) {
   if (inIndex != 0 || !outRecord) return kImporterErrorNoMoreFormats;
   outRecord->fileType = TONE_FILE_TYPE;
@@ -47,11 +43,6 @@ static int32_t DescribeFormat(intptr_t inIndex, ImporterFormatRecord* outRecord)
   CopyText(outRecord->formatShortName, sizeof outRecord->formatShortName, "Tone");
   outRecord->extensionList[0] = '\0';
   return kImporterErrorNone;
-}
-
-static intptr_t NewFileRef(void) {
-  static intptr_t sNext = 1;
-  return __atomic_fetch_add(&sNext, 1, __ATOMIC_RELAXED);
 }
 
 static int32_t OpenTone(intptr_t* ioFileRef, ImporterOpenRecord* ioRecord) {

@@ -410,12 +410,16 @@ TEST_F(AudioFileImporterFiles, TrimCheckClampsToTheFile) {
   struct Case {
     int32_t mIn, mDuration;
     int32_t mAnswer, mNewIn, mNewDuration;
+    int32_t mSampleSize = 1;
   };
+  constexpr int32_t kHuge = INT32_MAX;
   const Case cases[] = {
       {100, 200, kImporterErrorNone, 100, 200},             // inside: unchanged
       {900, 500, kImporterErrorNone, 900, 100},             // past the end: cut at the end
       {-50, 100, kImporterErrorNone, 0, 100},               // before the start
       {1000, 10, kImporterTrimErrorCannotCheck, 1000, 10},  // nothing left
+      // units times size times rate pass 64 bits: still far past the end
+      {kHuge, 10, kImporterTrimErrorCannotCheck, kHuge, 10, kHuge},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mIn);
@@ -423,7 +427,7 @@ TEST_F(AudioFileImporterFiles, TrimCheckClampsToTheFile) {
     check.inPoint = check.newInPoint = c.mIn;
     check.duration = check.newDuration = c.mDuration;
     check.scale = 8000;
-    check.sampleSize = 1;
+    check.sampleSize = c.mSampleSize;
     EXPECT_EQ(c.mAnswer, mEntry(kImporterSelectorCheckTrim, nullptr, &check, &access.mRecord));
     EXPECT_EQ(c.mNewIn, int32_t(check.newInPoint));
     EXPECT_EQ(c.mNewDuration, int32_t(check.newDuration));

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Import.h"
 #include "Importer/ImportedMedia.h"
 #include "Importer/ImporterFactory.h"
 #include "ZNK/PathUtils.h"
@@ -25,10 +26,6 @@ const char kFrameHelp[] =
     "\n"
     "Exit status: 0 when the frame was written; 1 when the file or the frame could not be had\n"
     "or the PNG not written; 2 for bad usage.\n";
-
-const ZNK::FrameRate kVideoRate = ZNK::kFrameRate_VideoPAL;
-const ZNK::FrameRate kAudioRate = ZNK::kFrameRate_Audio48000;
-const ZNK::ParamRect<ZNK::CRect> kFrameBounds(0, 0, 1920, 1080);
 
 constexpr uint32_t kBGRA8 = 0x61726762;   // 'bgra'
 constexpr uint32_t kBGRA16 = 0x61363162;  // 'b16a'
@@ -175,9 +172,9 @@ int Frame(const std::vector<std::string>& inArguments) {
   BE::MediaInfoRef importer;
   MF::BinaryData privateData;
   ML::ImporterPreferences preferences;
-  const int32_t opened = factory->CreateMediaInfo(path, kVideoRate, kAudioRate, kFrameBounds,
-                                                  MF::kPixelAspectRatio_Square, false, flag,
-                                                  importer, privateData, preferences, true);
+  const int32_t opened = factory->CreateMediaInfo(
+      path, kProjectVideoRate, kProjectAudioRate, kProjectFrameBounds, MF::kPixelAspectRatio_Square,
+      false, flag, importer, privateData, preferences, true);
   if (opened < 0 || !importer) {
     std::fprintf(stderr, "%s: no importer opened it (0x%08" PRIx32 ")\n", file.c_str(),
                  uint32_t(opened));

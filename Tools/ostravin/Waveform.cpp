@@ -9,6 +9,7 @@
 
 #include "AR/IAudioSource.h"
 #include "Conform.h"
+#include "Import.h"
 #include "Importer/ImporterFactory.h"
 #include "Importer/MediaWaveform.h"
 #include "Importer/ResultCodes.h"
@@ -170,9 +171,8 @@ int Waveform(const std::vector<std::string>& inArguments) {
   MF::BinaryData privateData;
   ML::ImporterPreferences preferences;
   const int32_t opened = factory->CreateMediaInfo(
-      path, ZNK::kFrameRate_VideoPAL, ZNK::kFrameRate_Audio48000,
-      ZNK::ParamRect<ZNK::CRect>(0, 0, 1920, 1080), MF::kPixelAspectRatio_Square, false, flag,
-      importer, privateData, preferences, true);
+      path, kProjectVideoRate, kProjectAudioRate, kProjectFrameBounds, MF::kPixelAspectRatio_Square,
+      false, flag, importer, privateData, preferences, true);
   if (opened < 0 || !importer) {
     std::fprintf(stderr, "ostravin waveform: %s: no importer opened it\n", input.c_str());
     return 1;
